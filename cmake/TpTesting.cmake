@@ -1,0 +1,60 @@
+# tp_add_gtest(NAME <name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
+#              [PYREFS <python scripts...>] [ENV <VAR=value...>] [TIMEOUT <s>])
+#
+# Builds one GoogleTest executable and registers it with CTest (under wine in the Windows cross-build).
+# Every test gets the label "unit" unless LABELS says otherwise; label "tsan" marks the cross-thread tests
+# that the ThreadSanitizer build runs.
+# PYREFS: independent reference scripts (python3, only `math`). Each runs as a CTest fixture before the test
+# with `--out <dir>` and writes its expected values there; the test finds the folder in $TP_REF_DIR.
+function(tp_add_gtest)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;PYREFS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tp::gtest)
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(env ${T_ENV})
+  if(T_PYREFS)
+    set(refdir ${CMAKE_CURRENT_BINARY_DIR}/ref/${T_NAME})
+    set(i 0)
+    foreach(script ${T_PYREFS})
+      get_filename_component(abs ${script} ABSOLUTE)
+      get_filename_component(stem ${script} NAME_WE)
+      add_test(NAME ${T_NAME}.ref.${stem} COMMAND python3 ${abs} --out ${refdir})
+      set_tests_properties(${T_NAME}.ref.${stem} PROPERTIES FIXTURES_SETUP ${T_NAME}.refs LABELS "${T_LABELS}")
+    endforeach()
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED ${T_NAME}.refs)
+    list(APPEND env TP_REF_DIR=${refdir})
+  endif()
+  list(APPEND env WINEDEBUG=-all)
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+# tp_add_fuzzer(NAME <name> SOURCES <files...> [LIBS <targets...>] [CORPUS <dir>])
+#
+# The sources define LLVMFuzzerTestOneInput. With clang and TP_LIBFUZZER=ON the target is a real libFuzzer
+# binary; otherwise it links a small driver that replays the corpus and a fixed number of deterministic
+# mutations of it, and runs as a CTest test (label "fuzz"), so every build exercises the parser.
+option(TP_LIBFUZZER "Build fuzz targets with libFuzzer (clang)" OFF)
+function(tp_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  if(TP_LIBFUZZER)
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/FuzzDriver.cpp)
+    if(F_CORPUS)
+      get_filename_component(corpus ${F_CORPUS} ABSOLUTE)
+    else()
+      set(corpus "")
+    endif()
+    add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${corpus})
+    set_tests_properties(${F_NAME} PROPERTIES LABELS "fuzz" TIMEOUT 600 ENVIRONMENT "WINEDEBUG=-all")
+  endif()
+endfunction()

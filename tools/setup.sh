@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need on a fresh Debian 12 machine. Idempotent: a second run
+# only checks. Needs root (apt-get).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(build-essential cmake ninja-build pkg-config python3 git ca-certificates
+          libgtest-dev libgmock-dev googletest libbenchmark-dev
+          nlohmann-json3-dev libebur128-dev libsndfile1-dev libfftw3-dev libclang-rt-14-dev clang
+          g++-mingw-w64-x86-64-posix wine64
+          chromium ardour xvfb)
+
+missing=()
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The Windows cross-build compiles libebur128 from Debian's source package (there is no MinGW build of it).
+if ! compgen -G ".deps/libebur128-*/ebur128/ebur128.c" >/dev/null; then
+  src=/etc/apt/sources.list.d/tarnelpelvane-src.sources
+  if [ ! -f "$src" ]; then
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' > "$src"
+  fi
+  apt-get update -qq
+  mkdir -p .deps/download
+  # Only the upstream tarball is needed; the Debian packaging part may be missing from the mirror.
+  (cd .deps/download && apt-get source --download-only -qq libebur128 >/dev/null 2>&1 || true)
+  tarball=$(ls .deps/download/libebur128_*.orig.tar.* | head -n 1)
+  tar -C .deps -xf "$tarball"
+  compgen -G ".deps/libebur128-*/ebur128/ebur128.c" >/dev/null || { echo "setup: libebur128 source missing" >&2; exit 1; }
+fi
+
+# The editor page's packages (pinned in package-lock.json).
+if [ -f web-editor/ui/package-lock.json ]; then
+  if [ ! -d web-editor/ui/node_modules ] || [ web-editor/ui/package-lock.json -nt web-editor/ui/node_modules/.package-lock.json ]; then
+    (cd web-editor/ui && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+fi
+
+# A private wine prefix, created once, so tests under wine start quickly.
+export WINEPREFIX="${WINEPREFIX:-$PWD/.deps/wine}"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  WINEDEBUG=-all DISPLAY= /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -w || true
+fi
+echo "setup: done"
