@@ -1,0 +1,116 @@
+#include "OversamplingEngine.h"
+
+#include <algorithm>
+
+namespace {
+struct StageTable {
+  const double* coeffs;
+  int count;
+};
+const StageTable kTables[4] = {{HalfBandCoefficients::k12, 12},
+                               {HalfBandCoefficients::k4, 4},
+                               {HalfBandCoefficients::k3, 3},
+                               {HalfBandCoefficients::k2, 2}};
+}  // namespace
+
+OversamplingEngine::OversamplingEngine(int factor, bool blockProcessing, int inputCount, int outputCount)
+    : mBlockProcessing(blockProcessing),
+      mInputCount(std::max(0, inputCount)),
+      mOutputCount(std::max(0, outputCount)) {
+  for (int kind = 0; kind < kRates; ++kind) {
+    for (int i = 0; i < mInputCount; ++i)
+      mUpStages[kind].push_back(std::make_unique<HalfBandUpStage>(kTables[kind].coeffs, kTables[kind].count));
+    for (int i = 0; i < mOutputCount; ++i)
+      mDownStages[kind].push_back(std::make_unique<HalfBandDownStage>(kTables[kind].coeffs, kTables[kind].count));
+  }
+  const int callCount = std::max(mInputCount, mOutputCount);
+  mCallInputs.assign(callCount, nullptr);
+  mCallOutputs.assign(callCount, nullptr);
+  SetFactor(factor);
+  Reset(512);
+}
+
+void OversamplingEngine::SetFactor(int factor) {
+  factor = std::clamp(factor, 0, 4);
+  if (factor == mFactor) return;
+  mFactor = factor;
+  mMultiplier = 1 << factor;
+  Reset(512);
+}
+
+void OversamplingEngine::Reset(int blockSize) {
+  // A zero unit would stall the slicing in Process; one sample is the smallest block there is.
+  mUnit = mBlockProcessing ? std::max(1, blockSize) : 1;
+  for (int r = 0; r < kRates; ++r) {
+    const int k = 2 << r;
+    const size_t perChannel = static_cast<size_t>(k) * static_cast<size_t>(mUnit);
+    // The down storage is sized by the input count too, the larger of the two counts here.
+    const size_t channels = static_cast<size_t>(std::max(mInputCount, mOutputCount));
+    mUpStorage[r].assign(perChannel * channels, 0.0);
+    mDownStorage[r].assign(perChannel * channels, 0.0);
+    mUpBuffers[r].resize(mInputCount);
+    mDownBuffers[r].resize(mOutputCount);
+    for (int i = 0; i < mInputCount; ++i) mUpBuffers[r][i] = mUpStorage[r].data() + perChannel * i;
+    for (int i = 0; i < mOutputCount; ++i) mDownBuffers[r][i] = mDownStorage[r].data() + perChannel * i;
+  }
+  for (auto& kind : mUpStages)
+    for (auto& stage : kind) stage->Clear();
+  for (auto& kind : mDownStages)
+    for (auto& stage : kind) stage->Clear();
+  // The pointer lists were rebuilt, so the top lists are chosen again on the next block.
+  mPreviousMultiplier = 0;
+}
+
+void OversamplingEngine::SelectTopLists() {
+  const int m = mMultiplier;
+  if (m != mPreviousMultiplier) {
+    if (m == 2 || m == 4 || m == 8 || m == 16) {
+      const int r = (m == 2) ? 0 : (m == 4) ? 1 : (m == 8) ? 2 : 3;
+      mTopInputs = &mUpBuffers[r];
+      mTopOutputs = &mDownBuffers[r];
+    }
+    mPreviousMultiplier = m;
+  }
+}
+
+void OversamplingEngine::Process(double** inputs, double** outputs, int nFrames, int nIn, int nOut,
+                                 const ProcessFunction& process) {
+  if (nFrames <= 0) return;
+  SelectTopLists();
+  const int m = mMultiplier;
+  if (m == 1) {
+    process(inputs, outputs, nFrames);
+    return;
+  }
+  if (m < 1) return;
+  nIn = std::clamp(nIn, 0, mInputCount);
+  nOut = std::clamp(nOut, 0, mOutputCount);
+
+  for (int offset = 0; offset < nFrames; offset += mUnit) {
+    const int n = std::min(mUnit, nFrames - offset);
+
+    for (int i = 0; i < nIn; ++i) {
+      if (!inputs[i]) continue;
+      mUpStages[0][i]->ProcessBlock(mUpBuffers[0][i], inputs[i] + offset, n);
+      if (m >= 4) mUpStages[1][i]->ProcessBlock(mUpBuffers[1][i], mUpBuffers[0][i], 2 * n);
+      if (m >= 8) mUpStages[2][i]->ProcessBlock(mUpBuffers[2][i], mUpBuffers[1][i], 4 * n);
+      if (m == 16) mUpStages[3][i]->ProcessBlock(mUpBuffers[3][i], mUpBuffers[2][i], 8 * n);
+    }
+
+    for (int j = 0; j < m; ++j) {
+      for (int k = 0; k < nIn; ++k) {
+        mCallInputs[k] = (*mTopInputs)[k] + static_cast<size_t>(j) * n;
+        if (k < mOutputCount) mCallOutputs[k] = (*mTopOutputs)[k] + static_cast<size_t>(j) * n;
+      }
+      process(mCallInputs.data(), mCallOutputs.data(), n);
+    }
+
+    for (int j = 0; j < nOut; ++j) {
+      if (!outputs[j]) continue;
+      if (m == 16) mDownStages[3][j]->ProcessBlock(mDownBuffers[2][j], mDownBuffers[3][j], 8 * n);
+      if (m >= 8) mDownStages[2][j]->ProcessBlock(mDownBuffers[1][j], mDownBuffers[2][j], 4 * n);
+      if (m >= 4) mDownStages[1][j]->ProcessBlock(mDownBuffers[0][j], mDownBuffers[1][j], 2 * n);
+      mDownStages[0][j]->ProcessBlock(outputs[j] + offset, mDownBuffers[0][j], n);
+    }
+  }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The few file-system operations the plug-in's own files need, on UTF-8 paths. Platform code lives in
+// UserFiles_linux.cpp and UserFiles_win.cpp.
+namespace UserFiles {
+
+// Creates the folder (one level) when it does not exist. Returns whether it exists afterwards.
+bool EnsureFolder(const std::string& folder);
+
+// Reads a whole file of at most maxBytes bytes. False when missing, unreadable or larger.
+bool ReadFile(const std::string& path, size_t maxBytes, std::string& out);
+
+// Writes data to a temporary file beside path and renames it over path. On any failure the temporary
+// file is removed and path keeps its previous content.
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size);
+
+// Renames from over to, replacing to. False on failure.
+bool ReplaceFile(const std::string& from, const std::string& to);
+
+// Removes a file; false when it could not be removed.
+bool RemoveFile(const std::string& path);
+
+// Names of the folder's entries in the order the system lists them ("." and ".." included).
+// False when the folder cannot be listed.
+bool ListFolder(const std::string& folder, std::vector<std::string>& names);
+
+// A temporary file name beside path, unique within the process.
+std::string TemporaryPathFor(const std::string& path);
+
+}  // namespace UserFiles

@@ -1,0 +1,20 @@
+#pragma once
+// Restructured inner loops of the automatic equaliser. They perform exactly the arithmetic of running each
+// filter sample by sample (same operations, same order, per filter), so their results are bit-identical to the
+// band-by-band loops; only the schedule differs, which lets independent filters overlap.
+#include "BandEnvelope.h"
+#include "RbjBiquad.h"
+
+namespace eq_wavefront
+{
+// Runs a cascade of numStages biquads over a stereo pair in place: stage j of channel c is stages[c][j].
+// Both channels run side by side, and stage j works on sample t - j while stage 0 takes sample t (a wavefront),
+// so all stages of one step are independent of each other.
+void FilterCascade(RBJ::BiquadFilter* const* ch0Stages, RBJ::BiquadFilter* const* ch1Stages, int numStages,
+                   double* ch0, double* ch1, int n);
+
+// Runs numBands band-pass filters and their envelopes over the same input side by side (bands as vector lanes)
+// and raises peaks[i] to the largest envelope x peakScale of band i.
+void MeasureBands(RBJ::BandPass* filters, BandEnvelope* envelopes, int numBands, const double* input, int n,
+                  double peakScale, double* peaks);
+} // namespace eq_wavefront

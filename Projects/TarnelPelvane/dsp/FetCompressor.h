@@ -1,0 +1,56 @@
+#pragma once
+// FET-style feedback compressor (the FAT character): two averaged detectors drive a steep soft-knee curve whose
+// gain is raised to a mode-dependent power. Mono, in place, double precision.
+#include "SoftKneeGainComputer.h"
+
+class FetCompressor
+{
+public:
+  void SetInputGain(double g) { mInputGain = g; }
+  void SetOutputGain(double g) { mOutputGain = g; }
+  void SetRatioMode(int mode);
+  void SetAttack(double control);
+  void SetRelease(double control);
+  // Stores the rate only: the coefficients keep the rate they were computed with.
+  void SetSampleRate(int fs);
+  void Process(double* samples, int n);
+  double GetGain() const { return mCurrentGain; }
+
+  double GetInputGain() const { return mInputGain; }
+  double GetOutputGain() const { return mOutputGain; }
+  int GetRatioMode() const { return mRatioMode; }
+  double GetAttackTime() const { return mAttackTime; }
+  double GetReleaseTime() const { return mReleaseTime; }
+  int GetGainExponent() const { return mGainExponent; }
+  double GetDetectorGain() const { return mDetectorGain; }
+  double GetDetectorValue() const { return mDetectorValue; }
+  double GetEnvelope1() const { return mEnv1; }
+  double GetEnvelope2() const { return mEnv2; }
+  double GetAttack1() const { return mAttack1; }
+  double GetRelease1() const { return mRelease1; }
+  double GetAttack2() const { return mAttack2; }
+  double GetRelease2() const { return mRelease2; }
+  int GetSampleRate() const { return mSampleRate1; }
+  const SoftKneeGainComputer& GetGainComputer() const { return mGainComputer; }
+
+private:
+  double mInputGain = 1.0;
+  double mOutputGain = 1.0;
+  int mRatioMode = 0;
+  double mAttackTime = 0.8;
+  double mReleaseTime = 50.0;
+  int mGainExponent = 1;
+  SoftKneeGainComputer mGainComputer;
+  double mDetectorGain = 1.0;
+  double mSideChain = 0.0;
+  double mDetectorValue = 0.0;
+  double mCurrentGain = 1.0;
+  double mEnv1 = 0.0;
+  double mEnv2 = 0.0;
+  int mSampleRate1 = 0;
+  int mSampleRate2 = 0;
+  double mAttack1 = 0.0;
+  double mRelease1 = 0.0;
+  double mAttack2 = 0.0;
+  double mRelease2 = 0.0;
+};

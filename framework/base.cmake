@@ -1,0 +1,33 @@
+# fx_base: containers, texts, UTF and base64 helpers, the parameter model, the timer and the folders.
+# Platform parts are sibling files chosen here.
+add_library(fx_base STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/Base64.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GrowBuffer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GrowString.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IParam.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MidiOutQueue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ModuleHandle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WideFromUtf8.cpp
+)
+if(WIN32)
+  target_sources(fx_base PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/Folders_win.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Timer_win.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Utf16Convert_win.cpp
+  )
+  target_link_libraries(fx_base PUBLIC user32 shell32 kernel32)
+else()
+  target_sources(fx_base PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/Folders_linux.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Timer_linux.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Utf16Convert_linux.cpp
+  )
+  find_package(Threads REQUIRED)
+  target_link_libraries(fx_base PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+endif()
+target_include_directories(fx_base PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(fx_base PUBLIC tp::json)
+
+# The entry point that records the module handle, for a Windows module that has no other entry point
+# doing so (the AAX module adds this file to its own sources).
+set(FX_BASE_DLLMAIN_SOURCE ${CMAKE_CURRENT_LIST_DIR}/ModuleEntry_win.cpp)

@@ -1,0 +1,278 @@
+// ".fxp" program files and ".fxb" banks: the bytes written, the round trip and what the importer refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "FileUtf8.h"
+#include "TestPlugin.h"
+
+namespace {
+
+using coretest::MakeSetup;
+using coretest::TestPlugin;
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+Bytes Hex(const char* text) {
+  Bytes out;
+  for (const char* p = text; *p;) {
+    if (*p == ' ') {
+      ++p;
+      continue;
+    }
+    out.push_back(uint8_t(std::stoi(std::string(p, 2), nullptr, 16)));
+    p += 2;
+  }
+  return out;
+}
+
+Bytes Ascii(const char* text) { return Bytes(text, text + std::strlen(text)); }
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& b : parts) out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+Bytes LeDoubles(std::initializer_list<double> values) {
+  Bytes out;
+  for (double v : values) {
+    uint8_t b[8];
+    std::memcpy(b, &v, 8);
+    out.insert(out.end(), b, b + 8);
+  }
+  return out;
+}
+
+Bytes NameField(const char* name) {
+  Bytes out(28, 0);
+  std::memcpy(out.data(), name, std::strlen(name));
+  return out;
+}
+
+Bytes Export(TestPlugin& p) {
+  fx::StateChunk c;
+  EXPECT_TRUE(p.MakeProgramFileData(c));
+  return Bytes(c.Data(), c.Data() + c.Size());
+}
+
+// The framework takes UTF-8 paths on every platform.
+std::string Utf8(const fs::path& path) {
+  const std::u8string s = path.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+Bytes ReadFile(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+class PresetFileDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mDir = fs::temp_directory_path() /
+           ("core-fxp-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(mDir);
+    fs::create_directories(mDir);
+  }
+  void TearDown() override { fs::remove_all(mDir); }
+  size_t FilesInDir() const { return size_t(std::distance(fs::directory_iterator(mDir), fs::directory_iterator())); }
+  fs::path mDir;
+};
+
+TEST(ProgramFile, ChunkFormGoldenBytes) {
+  TestPlugin p;
+  p.FillDefaultPresets(nullptr, 1);
+  const Bytes expected = Cat({
+      Ascii("CcnK"), Hex("00 00 00 6C"), Ascii("FPCh"), Hex("00 00 00 01"), Ascii("ravO"), Hex("00 00 27 75"),
+      Hex("00 00 00 05"), NameField("Empty"), Hex("00 00 00 30"), Ascii("tffp"), Hex("00 00 01 00"),
+      LeDoubles({1.0, 50.0, 100.0, 0.0, 0.0}),
+  });
+  EXPECT_EQ(Export(p), expected);
+}
+
+TEST(ProgramFile, ParameterFormGoldenBytes) {
+  TestPlugin p(MakeSetup(false));
+  p.FillDefaultPresets("A name longer than twenty-seven chars", 1);
+  const float gain = float(60.0 / 72.0);
+  uint32_t gainBits;
+  std::memcpy(&gainBits, &gain, 4);
+  const Bytes gainBytes = {uint8_t(gainBits >> 24), uint8_t(gainBits >> 16), uint8_t(gainBits >> 8), uint8_t(gainBits)};
+  const Bytes expected = Cat({
+      Ascii("CcnK"), Hex("00 00 00 00"), Ascii("FxCk"), Hex("00 00 00 01"), Ascii("ravO"), Hex("00 00 27 75"),
+      Hex("00 00 00 05"), NameField("A name longer than twenty-s"),
+      Hex("3F 80 00 00  3F 00 00 00  3F 00 00 00  00 00 00 00"), gainBytes,
+  });
+  EXPECT_EQ(Export(p), expected);
+}
+
+TEST(ProgramFile, ImportRestoresStateAndNamesTheCurrentSlot) {
+  for (bool chunks : {true, false}) {
+    TestPlugin a(MakeSetup(chunks));
+    a.FillDefaultPresets("Saved", 1);
+    a.SetValues({0.0, 25.0, 150.0, 1.0, -12.5});
+    a.RewriteCurrentPreset("Mine");
+    const Bytes file = Export(a);
+
+    TestPlugin b(MakeSetup(chunks));
+    b.FillDefaultPresets(nullptr, 1);
+    ASSERT_TRUE(b.ImportProgramFileData(file.data(), int64_t(file.size()))) << chunks;
+    EXPECT_EQ(b.Values(), a.Values()) << chunks;
+    EXPECT_STREQ(b.PresetNameAt(0), "Mine");
+    EXPECT_EQ(b.log.back(), "host preset");
+    fx::StateChunk now;
+    b.WriteStateChunk(now);
+    ASSERT_EQ(b.GetPresetSlot(0)->state.Size(), now.Size());
+    EXPECT_EQ(std::memcmp(b.GetPresetSlot(0)->state.Data(), now.Data(), size_t(now.Size())), 0);
+  }
+}
+
+TEST(ProgramFile, ChunkWithoutTagIsReadFromItsStart) {
+  const Bytes file = Cat({Ascii("CcnK"), Hex("00 00 00 64"), Ascii("FPCh"), Hex("00 00 00 01"), Ascii("ravO"),
+                          Hex("00 00 27 75 00 00 00 05"), NameField(""), Hex("00 00 00 28"),
+                          LeDoubles({0.0, 33.0, 44.0, 1.0, 5.5})});
+  TestPlugin p;
+  p.FillDefaultPresets(nullptr, 1);
+  ASSERT_TRUE(p.ImportProgramFileData(file.data(), int64_t(file.size())));
+  EXPECT_EQ(p.Values(), (std::vector<double>{0.0, 33.0, 44.0, 1.0, 5.5}));
+  EXPECT_STREQ(p.PresetNameAt(0), "Empty");  // no name in the file: the slot keeps its own
+}
+
+TEST(ProgramFile, ImportRefusesDamagedOrForeignFiles) {
+  TestPlugin good;
+  good.FillDefaultPresets("Good", 1);
+  good.SetValues({0.0, 25.0, 150.0, 1.0, -12.5});
+  const Bytes chunkFile = Export(good);
+  TestPlugin goodParams(MakeSetup(false));
+  const Bytes paramFile = Export(goodParams);
+
+  auto with = [](Bytes b, size_t at, const Bytes& patch) {
+    std::copy(patch.begin(), patch.end(), b.begin() + long(at));
+    return b;
+  };
+  auto cut = [](Bytes b, size_t n) {
+    b.resize(n);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool chunkPlugin;
+  } cases[] = {
+      {"19 bytes", cut(chunkFile, 19), true},
+      {"magic in another case", with(chunkFile, 0, Ascii("ccnK")), true},
+      {"format version 2", with(chunkFile, 12, Hex("00 00 00 02")), true},
+      {"another plug-in", with(chunkFile, 16, Ascii("ravo")), true},
+      {"bank magic", with(chunkFile, 8, Ascii("FBCh")), true},
+      {"chunk form on a plug-in without chunks", chunkFile, false},
+      {"40 bytes, no chunk header", cut(chunkFile, 40), true},
+      {"chunk cut short", cut(chunkFile, chunkFile.size() - 1), true},
+      {"negative chunk size", with(chunkFile, 56, Hex("FF FF FF F0")), true},
+      {"chunk size beyond the file", with(chunkFile, 56, Hex("00 00 10 00")), true},
+      {"tag without its version", with(cut(chunkFile, 64), 56, Hex("00 00 00 04")), true},
+      {"state too short for the reader", with(cut(chunkFile, 100), 56, Hex("00 00 00 28")), true},
+      {"parameter block cut short", cut(paramFile, paramFile.size() - 2), false},
+      {"parameter form without parameters", cut(paramFile, 56), false},
+  };
+  for (const Case& c : cases) {
+    TestPlugin p(MakeSetup(c.chunkPlugin));
+    p.FillDefaultPresets("Before", 1);
+    const std::vector<double> before = {1.0, 1.0, 2.0, 0.0, 3.0};
+    p.SetValues(before);
+    p.log.clear();
+    EXPECT_FALSE(p.ImportProgramFileData(c.file.data(), int64_t(c.file.size()))) << c.what;
+    EXPECT_EQ(p.Values(), before) << c.what;
+    EXPECT_STREQ(p.PresetNameAt(0), "Before") << c.what;
+    EXPECT_TRUE(p.log.empty()) << c.what;
+  }
+  TestPlugin p;
+  EXPECT_FALSE(p.ImportProgramFileData(nullptr, 0));
+  EXPECT_FALSE(p.ImportProgramFileData(chunkFile.data(), int64_t(fx::IPluginBase::kMaxPresetFileSize) + 1));
+}
+
+TEST(ProgramFile, NanValuesKeepTheirParameters) {
+  TestPlugin a(MakeSetup(false));
+  a.SetValues({0.0, 100.0, 0.0, 1.0, 12.0});
+  Bytes file = Export(a);
+  const Bytes nan = Hex("7F C0 00 00");
+  std::copy(nan.begin(), nan.end(), file.begin() + 56 + 4);  // parameter 1
+  TestPlugin b(MakeSetup(false));
+  b.FillDefaultPresets(nullptr, 1);
+  ASSERT_TRUE(b.ImportProgramFileData(file.data(), int64_t(file.size())));
+  EXPECT_EQ(b.Values(), (std::vector<double>{0.0, 50.0, 0.0, 1.0, 12.0}));
+}
+
+TEST_F(PresetFileDir, ExportWritesTheFileAndImportReadsIt) {
+  TestPlugin a;
+  a.FillDefaultPresets("On disk", 1);
+  a.SetValues({0.0, 5.0, 6.0, 1.0, 7.0});
+  const fs::path path = mDir / fs::path(u8"Preset \u00e9.fxp");
+  ASSERT_TRUE(a.ExportProgramFile(Utf8(path).c_str()));
+  EXPECT_EQ(ReadFile(path), Export(a));
+  EXPECT_EQ(FilesInDir(), 1u);
+
+  TestPlugin b;
+  b.FillDefaultPresets(nullptr, 1);
+  ASSERT_TRUE(b.ImportProgramFile(Utf8(path).c_str()));
+  EXPECT_EQ(b.Values(), a.Values());
+  EXPECT_FALSE(b.ImportProgramFile(Utf8(mDir / "missing.fxp").c_str()));
+  EXPECT_FALSE(b.ImportProgramFile(""));
+  EXPECT_FALSE(b.ExportProgramFile(""));
+  EXPECT_FALSE(b.ExportProgramFile(nullptr));
+}
+
+TEST_F(PresetFileDir, FailedExportLeavesTheOldFile) {
+  const fs::path path = mDir / "keep.fxp";
+  { std::ofstream(path, std::ios::binary) << "old contents"; }
+  TestPlugin p;
+  p.failWrites = true;  // the state cannot be written
+  EXPECT_FALSE(p.ExportProgramFile(Utf8(path).c_str()));
+  EXPECT_EQ(ReadFile(path), Ascii("old contents"));
+
+  // The target cannot be replaced (it is a folder): the temporary file goes again.
+  const fs::path folder = mDir / "folder.fxp";
+  fs::create_directory(folder);
+  p.failWrites = false;
+  EXPECT_FALSE(p.ExportProgramFile(Utf8(folder).c_str()));
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(FilesInDir(), 2u);
+
+  EXPECT_FALSE(p.ExportProgramFile(Utf8(mDir / "no such folder" / "x.fxp").c_str()));
+  EXPECT_EQ(FilesInDir(), 2u);
+}
+
+TEST(BankFile, RoundTripInBothForms) {
+  for (bool chunks : {true, false}) {
+    TestPlugin a(MakeSetup(chunks, 3));
+    a.SetValues({0.0, 1.0, 2.0, 0.0, 3.0});
+    a.FillDefaultPresets("First", 1);
+    a.SetValues({1.0, 4.0, 5.0, 1.0, -6.0});
+    a.FillDefaultPresets("Second", 1);
+    ASSERT_TRUE(a.RecallPreset(1));
+    fx::StateChunk bank;
+    ASSERT_TRUE(a.MakeBankFileData(bank));
+
+    TestPlugin b(MakeSetup(chunks, 3));
+    ASSERT_TRUE(b.ImportBankFileData(bank.Data(), bank.Size())) << chunks;
+    EXPECT_STREQ(b.PresetNameAt(0), "First");
+    EXPECT_STREQ(b.PresetNameAt(1), "Second");
+    EXPECT_EQ(b.Values(), (std::vector<double>{1.0, 4.0, 5.0, 1.0, -6.0}));
+    ASSERT_TRUE(b.RecallPreset(0));
+    EXPECT_EQ(b.Values(), (std::vector<double>{0.0, 1.0, 2.0, 0.0, 3.0}));
+
+    fx::StateChunk cut;
+    cut.PutBytes(bank.Data(), bank.Size() - 3);
+    TestPlugin c(MakeSetup(chunks, 3));
+    c.SetValues({1.0, 9.0, 9.0, 1.0, 9.0});
+    EXPECT_FALSE(c.ImportBankFileData(cut.Data(), cut.Size())) << chunks;
+    EXPECT_EQ(c.Values(), (std::vector<double>{1.0, 9.0, 9.0, 1.0, 9.0}));
+    EXPECT_STREQ(c.PresetNameAt(0), "empty");
+  }
+}
+
+}  // namespace

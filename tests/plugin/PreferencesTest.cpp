@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "DisplayPreferences.h"
+#include "UserFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PreferencesFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("tp-prefs-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::owner_all, ec);
+    fs::remove_all(dir, ec);
+  }
+  void Write(const std::string& text) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "preferences.json", std::ios::binary) << text;
+  }
+  std::string Read() {
+    std::ifstream f(dir / "preferences.json", std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  fs::path dir;
+};
+
+TEST_F(PreferencesFile, FirstStartCreatesTheFolderAndGivesDefaults) {
+  const DisplayPreferences p = Preferences::Load(dir.string());
+  EXPECT_TRUE(fs::is_directory(dir));
+  EXPECT_EQ(p.dark, 0);
+  EXPECT_EQ(p.tilt, 0.0);
+  EXPECT_EQ(p.dbRange, -120);
+}
+
+TEST_F(PreferencesFile, ReadsUsableKeysAndKeepsDefaultsForTheRest) {
+  struct Case {
+    const char* text;
+    int dark;
+    double tilt;
+    int dbRange;
+  } cases[] = {
+      {R"({"dark":2,"tilt":-4.5,"dbRange":-90})", 2, -4.5, -90},
+      {R"({"tilt":3})", 0, 3.0, -120},
+      {R"({"dark":"2","tilt":true})", 0, 0.0, -120},
+      {R"({"dark":1.7})", 1, 0.0, -120},
+      {R"({"dark":-1.7})", -1, 0.0, -120},
+      {R"({"dark":true,"dbRange":false})", 1, 0.0, 0},
+      {"", 0, 0.0, -120},
+      {"not json", 0, 0.0, -120},
+      {"[1,2,3]", 0, 0.0, -120},
+      {R"({"dark":2} trailing)", 0, 0.0, -120},
+      // Out of range numbers saturate instead of overflowing.
+      {R"({"dark":1e300,"dbRange":-1e300})", std::numeric_limits<int>::max(), 0.0, std::numeric_limits<int>::min()},
+      {R"({"dark":4294967297,"dbRange":-9223372036854775808})", std::numeric_limits<int>::max(), 0.0,
+       std::numeric_limits<int>::min()},
+      {R"({"dark":18446744073709551615})", std::numeric_limits<int>::max(), 0.0, -120},
+      // A number the parser cannot hold makes the text unreadable as a whole.
+      {R"({"dark":2,"tilt":1e400})", 0, 0.0, -120},
+  };
+  for (const Case& c : cases) {
+    Write(c.text);
+    const DisplayPreferences p = Preferences::Load(dir.string());
+    EXPECT_EQ(p.dark, c.dark) << c.text;
+    EXPECT_EQ(p.tilt, c.tilt) << c.text;
+    EXPECT_EQ(p.dbRange, c.dbRange) << c.text;
+  }
+}
+
+TEST_F(PreferencesFile, OversizedFileIsIgnored) {
+  std::string big = R"({"dark":2,"pad":")";
+  big.append(Preferences::kMaxFileBytes, 'x');
+  big += "\"}";
+  Write(big);
+  EXPECT_EQ(Preferences::Load(dir.string()).dark, 0);
+}
+
+TEST_F(PreferencesFile, SaveWritesTheExactCompactText) {
+  fs::create_directories(dir);
+  ASSERT_TRUE(Preferences::Save(dir.string(), DisplayPreferences{}));
+  EXPECT_EQ(Read(), R"({"dark":0,"dbRange":-120,"tilt":0.0})");
+  ASSERT_TRUE(Preferences::Save(dir.string(), DisplayPreferences{2, -4.5, -90}));
+  EXPECT_EQ(Read(), R"({"dark":2,"dbRange":-90,"tilt":-4.5})");
+  // No temporary files are left behind.
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(dir)) entries += e.is_regular_file();
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(PreferencesFile, ReplacingWriteSurvivesAMissingFolder) {
+  EXPECT_FALSE(UserFiles::WriteFileReplacing((dir / "missing" / "x.json").string(), "{}", 2));
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+}  // namespace

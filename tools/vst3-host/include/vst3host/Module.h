@@ -1,0 +1,61 @@
+#pragma once
+// A VST 3 module loaded through its exports: the bundle's binary is opened, its entry function called,
+// and the factory taken from GetPluginFactory. Destruction releases the factory, calls the exit function
+// and unloads the binary, in that order.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <vst3/Vst3.h>
+
+namespace vst3host {
+
+struct ClassDescription {
+  vst3::Uid cid;
+  std::string category;
+  std::string name;
+  std::string vendor;       // empty when the class names none
+  std::string version;
+  std::string sdkVersion;
+  std::string subCategories;
+  vst3::uint32 classFlags = 0;
+  vst3::int32 cardinality = 0;
+};
+
+class Module {
+ public:
+  // path: a bundle folder (<Name>.vst3) or the binary itself. Null with a reason on failure.
+  static std::unique_ptr<Module> Load(const std::string& path, std::string* error);
+  ~Module();
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  vst3::IPluginFactory* Factory() const { return mFactory.Get(); }
+  const std::string& BinaryPath() const { return mBinary; }
+  vst3::PFactoryInfo FactoryInfo() const;
+  // Class descriptions, from the richest factory interface the module offers.
+  std::vector<ClassDescription> Classes() const;
+
+  // The binary inside a bundle for this platform; the path itself when it is not a folder.
+  static std::string BinaryInBundle(const std::string& path);
+
+ private:
+  Module() = default;
+  struct Library;
+  std::unique_ptr<Library> mLib;
+  std::string mBinary;
+  vst3::Ptr<vst3::IPluginFactory> mFactory;
+};
+
+// Platform part: opening the binary, finding symbols, calling the entry and exit functions.
+namespace platform {
+void* OpenLibrary(const std::string& path, std::string* error);
+void* FindSymbol(void* library, const char* name);
+bool EnterModule(void* library, std::string* error);
+void ExitModule(void* library);
+void CloseLibrary(void* library);
+const char* BundleArchFolder();
+const char* BinarySuffix(const std::string& bundleStem);
+}  // namespace platform
+
+}  // namespace vst3host

@@ -1,0 +1,108 @@
+#include <vst3host/Module.h>
+
+#include <sys/stat.h>
+
+#include <vst3/StringConvert.h>
+
+namespace vst3host {
+
+using namespace vst3;
+
+struct Module::Library {
+  void* handle = nullptr;
+  bool entered = false;
+};
+
+std::string Module::BinaryInBundle(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return path;
+  std::string folder = path;
+  while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  size_t slash = folder.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+  std::string stem = name.size() > 5 && name.compare(name.size() - 5, 5, ".vst3") == 0 ? name.substr(0, name.size() - 5) : name;
+  return folder + "/Contents/" + platform::BundleArchFolder() + "/" + stem + platform::BinarySuffix(stem);
+}
+
+std::unique_ptr<Module> Module::Load(const std::string& path, std::string* error) {
+  std::unique_ptr<Module> m(new Module);
+  m->mLib = std::make_unique<Library>();
+  m->mBinary = BinaryInBundle(path);
+  m->mLib->handle = platform::OpenLibrary(m->mBinary, error);
+  if (!m->mLib->handle) return nullptr;
+  if (!platform::EnterModule(m->mLib->handle, error)) return nullptr;
+  m->mLib->entered = true;
+  using GetFactory = IPluginFactory* (*)();
+  auto get = reinterpret_cast<GetFactory>(platform::FindSymbol(m->mLib->handle, "GetPluginFactory"));
+  if (!get) {
+    if (error) *error = "no GetPluginFactory export in " + m->mBinary;
+    return nullptr;
+  }
+  m->mFactory = Ptr<IPluginFactory>::Adopt(get());
+  if (!m->mFactory) {
+    if (error) *error = "GetPluginFactory returned null";
+    return nullptr;
+  }
+  return m;
+}
+
+Module::~Module() {
+  mFactory.Reset();
+  if (mLib && mLib->handle) {
+    if (mLib->entered) platform::ExitModule(mLib->handle);
+    platform::CloseLibrary(mLib->handle);
+  }
+}
+
+PFactoryInfo Module::FactoryInfo() const {
+  PFactoryInfo info{};
+  if (mFactory) mFactory->getFactoryInfo(&info);
+  return info;
+}
+
+std::vector<ClassDescription> Module::Classes() const {
+  std::vector<ClassDescription> out;
+  if (!mFactory) return out;
+  auto f2 = QueryInterface<IPluginFactory2>(mFactory.Get());
+  auto f3 = QueryInterface<IPluginFactory3>(mFactory.Get());
+  auto text = [](const char* s, size_t n) { return std::string(s, strnlen(s, n)); };
+  int32 n = mFactory->countClasses();
+  for (int32 i = 0; i < n; ++i) {
+    ClassDescription d;
+    PClassInfoW w{};
+    PClassInfo2 c2{};
+    PClassInfo c{};
+    if (f3 && f3->getClassInfoUnicode(i, &w) == kResultOk) {
+      std::memcpy(d.cid.bytes, w.cid, 16);
+      d.cardinality = w.cardinality;
+      d.category = text(w.category, sizeof w.category);
+      d.name = ToUtf8(w.name, PClassInfo::kNameSize);
+      d.classFlags = w.classFlags;
+      d.subCategories = text(w.subCategories, sizeof w.subCategories);
+      d.vendor = ToUtf8(w.vendor, PClassInfo2::kVendorSize);
+      d.version = ToUtf8(w.version, PClassInfo2::kVersionSize);
+      d.sdkVersion = ToUtf8(w.sdkVersion, PClassInfo2::kVersionSize);
+    } else if (f2 && f2->getClassInfo2(i, &c2) == kResultOk) {
+      std::memcpy(d.cid.bytes, c2.cid, 16);
+      d.cardinality = c2.cardinality;
+      d.category = text(c2.category, sizeof c2.category);
+      d.name = text(c2.name, sizeof c2.name);
+      d.classFlags = c2.classFlags;
+      d.subCategories = text(c2.subCategories, sizeof c2.subCategories);
+      d.vendor = text(c2.vendor, sizeof c2.vendor);
+      d.version = text(c2.version, sizeof c2.version);
+      d.sdkVersion = text(c2.sdkVersion, sizeof c2.sdkVersion);
+    } else if (mFactory->getClassInfo(i, &c) == kResultOk) {
+      std::memcpy(d.cid.bytes, c.cid, 16);
+      d.cardinality = c.cardinality;
+      d.category = text(c.category, sizeof c.category);
+      d.name = text(c.name, sizeof c.name);
+    } else {
+      continue;
+    }
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+}  // namespace vst3host

@@ -1,0 +1,207 @@
+#include "WebViewEditorDelegate.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "Base64.h"
+#include "Folders.h"
+
+namespace fx {
+namespace {
+
+// Room for any of the short calls: a double written with six decimals takes at most 317 characters.
+constexpr int32_t kShortCallLength = 1024;
+
+// "%f" without the process locale: a host that switched to a decimal comma must not turn "0.5" into "0,5",
+// which the page would read as two arguments.
+struct FixedText {
+  char text[400];
+  explicit FixedText(double value) {
+    const auto result = std::to_chars(text, text + sizeof(text) - 1, value, std::chars_format::fixed, 6);
+    *(result.ec == std::errc() ? result.ptr : text) = '\0';
+  }
+};
+
+// A parameter's description built from its fields, for the rare parameter whose own JSON text does not
+// parse (a name cut inside a multi-byte character). Numbers carry six decimals, as in the text form.
+nlohmann::json ParamJsonFromFields(const IParam& param, int id) {
+  auto sixDecimals = [](double v) {
+    const FixedText text(v);
+    double out = v;
+    std::from_chars(text.text, text.text + std::strlen(text.text), out);
+    return out;
+  };
+  nlohmann::json j = nlohmann::json::object();
+  j["id"] = id;
+  j["name"] = param.Name();
+  static const char* const kTypes[] = {"bool", "int", "enum", "float"};
+  if (param.GetKind() >= 1 && param.GetKind() <= 4) j["type"] = kTypes[param.GetKind() - 1];
+  j["min"] = sixDecimals(param.Min());
+  j["max"] = sixDecimals(param.Max());
+  j["default"] = sixDecimals(param.Default());
+  j["step"] = sixDecimals(param.Step());
+  j["rate"] = "control";
+  j["displayType"] = param.GetShape().QueryDisplayType();
+  j["label"] = param.UnitLabel();
+  return j;
+}
+
+}  // namespace
+
+WebViewEditorDelegate::WebViewEditorDelegate(int nParams) : IEditorDelegate(nParams), IWebView(true, false, "") {}
+
+WebViewEditorDelegate::~WebViewEditorDelegate() { DisposeWebView(); }
+
+void* WebViewEditorDelegate::OpenEditor(void* parentWindow) {
+  mWindowScale = QueryWindowScale(parentWindow);
+  // Once the host has been asked for the scaled size, the stored editor size is in window pixels already;
+  // scaling it again would grow the editor by the display scale on every opening.
+  const float scale = mFirstOpen ? mWindowScale : 1.0f;
+  const float width = float(mEditorWidth) * scale;
+  const float height = float(mEditorHeight) * scale;
+  if (mFirstOpen) {
+    SetEditorSizeFromUI(int(width), int(height), true);
+    mFirstOpen = false;
+  }
+  return OpenWebView(parentWindow, 0.0f, 0.0f, width, height, 1.0f);
+}
+
+float WebViewEditorDelegate::QueryWindowScale(void* parentWindow) { return WindowScaleFactor(parentWindow); }
+
+void WebViewEditorDelegate::CloseEditor() {
+  DisposeWebView();
+  OnEditorClosed();
+}
+
+void WebViewEditorDelegate::HostWindowResized(int width, int height) {
+  SetViewBounds(0.0f, 0.0f, float(width), float(height), 1.0f);
+  SetEditorSizeFromUI(width, height, false);
+}
+
+bool WebViewEditorDelegate::SetScaledEditorSize(int width, int height) {
+  const int scaledWidth = int(float(width) * mWindowScale);
+  const int scaledHeight = int(float(height) * mWindowScale);
+  SetViewBounds(0.0f, 0.0f, float(scaledWidth), float(scaledHeight), 1.0f);
+  return SetEditorSizeFromUI(scaledWidth, scaledHeight, true);
+}
+
+bool WebViewEditorDelegate::OnKeyPressed(const KeyStroke& key) {
+  if (key.virtualKey != 32) return false;
+  PostKeyDownToWindow(mKeyTargetWindow, 32);
+  return true;
+}
+
+bool WebViewEditorDelegate::OnKeyReleased(const KeyStroke& key) { return true; }
+
+void WebViewEditorDelegate::SendScript(const GrowString& script) { EvaluateJavaScript(script.Get(), {}); }
+
+void WebViewEditorDelegate::PostParamValueToUI(int paramIdx, double value, bool normalized) {
+  if (!normalized) {
+    const IParam* param = GetParam(paramIdx);
+    if (!param) return;  // nothing to normalise against, and the page knows no such parameter
+    value = NormalizedForEditor(*param, value);
+  }
+  GrowString script;
+  script.Printf(std::min(mMaxScriptLength, kShortCallLength), "SPVFD(%i, %s)", paramIdx, FixedText(value).text);
+  SendScript(script);
+}
+
+void WebViewEditorDelegate::PostControlValueToUI(int ctrlTag, double value) {
+  GrowString script;
+  script.Printf(std::min(mMaxScriptLength, kShortCallLength), "SCVFD(%i, %s)", ctrlTag, FixedText(value).text);
+  SendScript(script);
+}
+
+void WebViewEditorDelegate::PostMidiToUI(const MidiMessage& msg) {
+  GrowString script;
+  script.Printf(std::min(mMaxScriptLength, kShortCallLength), "SMMFD(%i, %i, %i)", int(msg.status),
+                int(msg.data1), int(msg.data2));
+  SendScript(script);
+}
+
+void WebViewEditorDelegate::PostControlMessageToUI(int ctrlTag, int msgTag, int dataSize, const void* data) {
+  char head[64];
+  std::snprintf(head, sizeof(head), "SCMFD(%i, %i, ", ctrlTag, msgTag);
+  SendBase64Call(head, dataSize, data);
+}
+
+void WebViewEditorDelegate::PostArbitraryMessageToUI(int msgTag, int dataSize, const void* data) {
+  char head[64];
+  std::snprintf(head, sizeof(head), "SAMFD(%i, ", msgTag);
+  SendBase64Call(head, dataSize, data);
+}
+
+// head, then the base64 buffer's size (its NUL included), then the base64 text in double quotes.
+void WebViewEditorDelegate::SendBase64Call(const char* head, int dataSize, const void* data) {
+  if (dataSize < 0 || !data) dataSize = 0;
+  const int64_t bufferSize = Base64EncodedSize(dataSize);
+  // A call longer than the script limit is cut there, so only the bytes whose characters can appear in the
+  // cut text are encoded; the size argument still names the whole buffer.
+  const int64_t limit = std::max(mMaxScriptLength, 0);
+  const int32_t encoded = int32_t(std::min<int64_t>(dataSize, (limit / 4 + 1) * 3));
+  GrowBuffer text(GrowBuffer::kPageGranularity);
+  const int64_t textBytes = Base64EncodedSize(encoded);
+  if (!text.Resize(int32_t(textBytes)) || text.GetSize() != textBytes) return;
+  EncodeBase64(data, static_cast<char*>(text.Get()), encoded);
+  const int64_t callLength = int64_t(std::strlen(head)) + 24 + textBytes;
+  GrowString script;
+  script.Printf(int32_t(std::min(limit, callLength)), "%s%lld, \"%s\")", head, static_cast<long long>(bufferSize),
+                static_cast<const char*>(text.Get()));
+  SendScript(script);
+}
+
+void WebViewEditorDelegate::SendJSONFromDelegate(const nlohmann::json& value) {
+  // Invalid UTF-8 in a text becomes U+FFFD instead of an exception out of a web view callback.
+  const std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (text.size() > size_t(INT32_MAX)) return;
+  PostArbitraryMessageToUI(-1, int(text.size()), text.data());
+}
+
+nlohmann::json WebViewEditorDelegate::MakeParamListMessage() const {
+  nlohmann::json params = nlohmann::json::array();
+  for (int i = 0; i < NParams(); ++i) {
+    const IParam* param = GetParam(i);
+    if (!param) continue;
+    GrowString text;
+    param->WriteJson(text, i);
+    nlohmann::json one = nlohmann::json::parse(text.Get(), nullptr, false);
+    params.push_back(one.is_object() ? std::move(one) : ParamJsonFromFields(*param, i));
+  }
+  nlohmann::json message = nlohmann::json::object();
+  message["id"] = "params";
+  message["params"] = std::move(params);
+  return message;
+}
+
+void WebViewEditorDelegate::OnWebViewCreated() {
+  try {
+    if (mPageSetupFunction) mPageSetupFunction();
+  } catch (...) {
+    // The platform's event handler is no place for an exception; the page simply stays empty.
+  }
+}
+
+void WebViewEditorDelegate::OnWebContentLoaded() {
+  try {
+    std::printf("OnWebContentLoaded called!\n");
+    mContentLoaded = true;
+    std::printf("WebView is now ready!\n");
+    const nlohmann::json message = MakeParamListMessage();
+    std::printf("Sending params via SendJSONFromDelegate\n");
+    SendJSONFromDelegate(message);
+    OnEditorOpened();
+  } catch (...) {
+  }
+}
+
+void WebViewEditorDelegate::OnPageMessage(const char* jsonText) {
+  try {
+    DispatchPageMessage(jsonText);
+  } catch (...) {
+    // Whatever a hook throws stays here: the message is lost, the web view's handler returns normally.
+  }
+}
+
+}  // namespace fx
