@@ -1,21 +1,35 @@
 # The plug-in class and its framework-free parts.
 #
-# tarnel_engine: the oversampling engine, the state document text and the preferences file, with no
-# framework dependency, so tests and tools can build on them alone.
+# tarnel_engine: the oversampling engine, the state document text, the preferences file and the user files,
+# with no framework dependency, so tests and tools can build on them alone.
+# tarnel_add_plugin(): the plug-in class on one host binding. The binding folder holds a TarnelBinding.h
+# that defines TarnelPelvaneBinding; the minimal host binding's folder is binding/minihost.
 set(TARNEL_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 add_library(tarnel_engine STATIC
   ${TARNEL_DIR}/HalfBandStage.cpp
-  ${TARNEL_DIR}/OversamplingEngine.cpp)
-target_include_directories(tarnel_engine PUBLIC ${TARNEL_DIR})
-target_link_libraries(tarnel_engine PUBLIC tp::json)
-
-target_sources(tarnel_engine PRIVATE
+  ${TARNEL_DIR}/OversamplingEngine.cpp
   ${TARNEL_DIR}/StateDocument.cpp
   ${TARNEL_DIR}/Preferences.cpp
+  ${TARNEL_DIR}/PresetName.cpp
   ${TARNEL_DIR}/UserFiles.cpp)
 if(WIN32)
   target_sources(tarnel_engine PRIVATE ${TARNEL_DIR}/UserFiles_win.cpp)
 else()
   target_sources(tarnel_engine PRIVATE ${TARNEL_DIR}/UserFiles_linux.cpp)
+endif()
+target_include_directories(tarnel_engine PUBLIC ${TARNEL_DIR})
+target_link_libraries(tarnel_engine PUBLIC tp::json)
+
+function(tarnel_add_plugin name binding_dir binding_target)
+  add_library(${name} STATIC
+    ${TARNEL_DIR}/TarnelPelvane.cpp
+    ${TARNEL_DIR}/PageMessages.cpp)
+  target_include_directories(${name} PUBLIC ${TARNEL_DIR} ${binding_dir})
+  target_link_libraries(${name} PUBLIC tarnel_engine tarnel_dsp fx_core fx_frame fx_editor ${binding_target})
+endfunction()
+
+# The minimal host binding is defined in tools/, which is added after this folder: link it by name.
+if(TARGET tarnel_dsp AND TARGET fx_core AND EXISTS ${TARNEL_DIR}/../../tools/minihost/CMakeLists.txt)
+  tarnel_add_plugin(tarnel_plugin ${TARNEL_DIR}/binding/minihost fx_minihost)
 endif()

@@ -1,15 +1,19 @@
-# tp_add_vst3_module(NAME <name> SOURCES <files...> [LIBS <targets...>] [OUTPUT_DIR <dir>])
+# tp_add_vst3_module(NAME <target> SOURCES <files...> [LIBS <targets...>] [OUTPUT_DIR <dir>]
+#                    [OUTPUT_NAME <name>])
 #
-# Builds a VST 3 module with the module entry points, laid out as a bundle:
+# Builds a VST 3 module with the module entry points, laid out as a bundle (name defaults to the target's):
 #   Linux:   <dir>/<name>.vst3/Contents/x86_64-linux/<name>.so
 #   Windows: <dir>/<name>.vst3/Contents/x86_64-win/<name>.vst3
 # The target's property TP_VST3_BUNDLE holds the bundle folder.
 function(tp_add_vst3_module)
-  cmake_parse_arguments(M "" "NAME;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "NAME;OUTPUT_DIR;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   if(NOT M_OUTPUT_DIR)
     set(M_OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  set(bundle ${M_OUTPUT_DIR}/${M_NAME}.vst3)
+  if(NOT M_OUTPUT_NAME)
+    set(M_OUTPUT_NAME ${M_NAME})
+  endif()
+  set(bundle ${M_OUTPUT_DIR}/${M_OUTPUT_NAME}.vst3)
   add_library(${M_NAME} MODULE ${M_SOURCES} $<TARGET_OBJECTS:tp_vst3_entry>)
   target_link_libraries(${M_NAME} PRIVATE ${M_LIBS} tp_vst3_abi)
   if(WIN32)
@@ -23,7 +27,7 @@ function(tp_add_vst3_module)
     target_link_options(${M_NAME} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
   endif()
   set_target_properties(${M_NAME} PROPERTIES
-    PREFIX "" SUFFIX ${suffix} OUTPUT_NAME ${M_NAME}
+    PREFIX "" SUFFIX ${suffix} OUTPUT_NAME ${M_OUTPUT_NAME}
     LIBRARY_OUTPUT_DIRECTORY ${bundle}/Contents/${arch}
     RUNTIME_OUTPUT_DIRECTORY ${bundle}/Contents/${arch}
     TP_VST3_BUNDLE ${bundle})

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -65,27 +67,44 @@ TEST(GrowString, AppendsItsOwnTextWhenTheBlockMoves) {
 
   // Every growth moves the block, so a source inside the old block would be read after it was freed.
   struct MovingAllocator {
+    static std::map<void*, size_t>& Sizes() {
+      static std::map<void*, size_t> sizes;
+      return sizes;
+    }
+    static void* Allocate(size_t bytes) {
+      void* block = std::malloc(bytes);
+      if (block) Sizes()[block] = bytes;
+      return block;
+    }
     static void* Reallocate(void* block, size_t bytes) {
-      void* fresh = std::malloc(bytes);
-      if (fresh && block) std::memcpy(fresh, block, bytes);  // test blocks only grow here
-      std::free(block);
+      void* fresh = Allocate(bytes);
+      if (fresh && block) std::memcpy(fresh, block, std::min(bytes, Sizes()[block]));
+      Release(block);
       return fresh;
     }
+    static void Release(void* block) {
+      Sizes().erase(block);
+      std::free(block);
+    }
   };
-  static const GrowBufferAllocator moving = {&MovingAllocator::Reallocate, &std::malloc, &std::free};
+  static const GrowBufferAllocator moving = {&MovingAllocator::Reallocate, &MovingAllocator::Allocate,
+                                             &MovingAllocator::Release};
   SetGrowBufferAllocator(&moving);
-  std::string expected(100, 'q');
-  GrowString big(expected.c_str());
-  int moves = 0;
-  for (int i = 0; i < 6; ++i) {
-    const void* block = big.Buffer().Data();
-    big.Append(big.Get());
-    expected += expected;
-    moves += big.Buffer().Data() != block;
-    ASSERT_EQ(std::string(big.Get()), expected);
+  {
+    std::string expected(100, 'q');
+    GrowString big(expected.c_str());
+    int moves = 0;
+    for (int i = 0; i < 6; ++i) {
+      const void* block = big.Buffer().Data();
+      big.Append(big.Get());
+      expected += expected;
+      moves += big.Buffer().Data() != block;
+      ASSERT_EQ(std::string(big.Get()), expected);
+    }
+    EXPECT_GE(moves, 3);
   }
   SetGrowBufferAllocator(nullptr);
-  EXPECT_GE(moves, 3);
+
   // Inserting a part of itself at the front.
   GrowString t("hello");
   t.Insert(t.Get() + 3, 0);

@@ -67,6 +67,12 @@ std::string Utf8(const fs::path& path) {
   return std::string(s.begin(), s.end());
 }
 
+// The parameter form carries 32-bit normalised values, so unstepped values come back within float precision.
+void ExpectNear(const std::vector<double>& got, const std::vector<double>& want, const char* what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-4) << what << " parameter " << i;
+}
+
 Bytes ReadFile(const fs::path& path) {
   std::ifstream f(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -122,7 +128,11 @@ TEST(ProgramFile, ImportRestoresStateAndNamesTheCurrentSlot) {
     TestPlugin b(MakeSetup(chunks));
     b.FillDefaultPresets(nullptr, 1);
     ASSERT_TRUE(b.ImportProgramFileData(file.data(), int64_t(file.size()))) << chunks;
-    EXPECT_EQ(b.Values(), a.Values()) << chunks;
+    if (chunks) {
+      EXPECT_EQ(b.Values(), a.Values());
+    } else {
+      ExpectNear(b.Values(), a.Values(), "parameter form");
+    }
     EXPECT_STREQ(b.PresetNameAt(0), "Mine");
     EXPECT_EQ(b.log.back(), "host preset");
     fx::StateChunk now;
@@ -261,9 +271,12 @@ TEST(BankFile, RoundTripInBothForms) {
     ASSERT_TRUE(b.ImportBankFileData(bank.Data(), bank.Size())) << chunks;
     EXPECT_STREQ(b.PresetNameAt(0), "First");
     EXPECT_STREQ(b.PresetNameAt(1), "Second");
-    EXPECT_EQ(b.Values(), (std::vector<double>{1.0, 4.0, 5.0, 1.0, -6.0}));
+    // The parameter form carries the current slot and recalls it; the chunk form keeps the plug-in's own.
+    EXPECT_EQ(b.CurrentPresetIdx(), chunks ? 0 : 1);
     ASSERT_TRUE(b.RecallPreset(0));
-    EXPECT_EQ(b.Values(), (std::vector<double>{0.0, 1.0, 2.0, 0.0, 3.0}));
+    ExpectNear(b.Values(), {0.0, 1.0, 2.0, 0.0, 3.0}, "first slot");
+    ASSERT_TRUE(b.RecallPreset(1));
+    ExpectNear(b.Values(), {1.0, 4.0, 5.0, 1.0, -6.0}, "second slot");
 
     fx::StateChunk cut;
     cut.PutBytes(bank.Data(), bank.Size() - 3);

@@ -65,7 +65,7 @@ const IidRow kIids[] = {
 TEST(Vst3Abi, InterfaceIdentifiersHaveThisPlatformsBytes) {
   for (const IidRow& row : kIids) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(Bytes(*row.iid), abi::kComIdentifierOrder ? row.com : row.plain);
+    EXPECT_EQ(Bytes(*row.iid), vst3::abi::kComIdentifierOrder ? row.com : row.plain);
   }
 }
 
@@ -87,7 +87,7 @@ TEST(Vst3Abi, ResultCodesFollowThePlatform) {
   EXPECT_EQ(kResultOk, 0);
   EXPECT_EQ(kResultTrue, 0);
   EXPECT_EQ(kResultFalse, 1);
-  if (abi::kComResultCodes) {
+  if (vst3::abi::kComResultCodes) {
     EXPECT_EQ(static_cast<uint32>(kNoInterface), 0x80004002u);
     EXPECT_EQ(static_cast<uint32>(kInvalidArgument), 0x80070057u);
     EXPECT_EQ(static_cast<uint32>(kNotImplemented), 0x80004001u);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace eq_wavefront
 {
@@ -12,161 +11,164 @@ namespace
 // forbids contraction into fused multiply-adds, so every lane rounds exactly like the scalar filter.
 typedef double v2d __attribute__((vector_size(16)));
 typedef int64_t v2i __attribute__((vector_size(16)));
-typedef double v4d __attribute__((vector_size(32)));
-typedef int64_t v4i __attribute__((vector_size(32)));
 
-constexpr int kMaxStages = 64;
+// Stages per pass of the cascade: their states fit the 16 vector registers of the baseline instruction set.
+constexpr int kStagesPerPass = 3;
+// Bands (two vectors of two lanes) per pass of the measurement, for the same reason.
+constexpr int kBandsPerPass = 4;
 
-struct alignas(16) Stage
+// A pass of S cascaded stereo biquads over the block, in place. Step t runs stage j on sample t - j, taking
+// as input the output stage j - 1 produced in step t - 1 (its y1): the S stages of one step are independent
+// and overlap, while each filter still sees its samples in order. Stages are visited from the last to the
+// first so that the y1 of stage j - 1 is still the previous step's.
+template <int S>
+void CascadePass(RBJ::BiquadFilter* const* l, RBJ::BiquadFilter* const* r, double* ch0, double* ch1, int n)
 {
-  v2d b0, b1, b2, a1, a2, x1, x2, y1, y2;
-
-  inline v2d Tick(v2d x)
+  v2d b0[S], b1[S], b2[S], a1[S], a2[S], x1[S], x2[S], y1[S], y2[S];
+  for (int j = 0; j < S; ++j)
   {
-    const v2d y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
+    b0[j] = v2d{l[j]->mB0, r[j]->mB0};
+    b1[j] = v2d{l[j]->mB1, r[j]->mB1};
+    b2[j] = v2d{l[j]->mB2, r[j]->mB2};
+    a1[j] = v2d{l[j]->mA1, r[j]->mA1};
+    a2[j] = v2d{l[j]->mA2, r[j]->mA2};
+    x1[j] = v2d{l[j]->mX1, r[j]->mX1};
+    x2[j] = v2d{l[j]->mX2, r[j]->mX2};
+    y1[j] = v2d{l[j]->mY1, r[j]->mY1};
+    y2[j] = v2d{l[j]->mY2, r[j]->mY2};
   }
-};
+#define TP_EQ_TICK(j, in)                                                                                      \
+  do                                                                                                           \
+  {                                                                                                            \
+    const v2d in_ = (in);                                                                                      \
+    const v2d y_ = b0[j] * in_ + b1[j] * x1[j] + b2[j] * x2[j] - a1[j] * y1[j] - a2[j] * y2[j];                \
+    x2[j] = x1[j];                                                                                             \
+    x1[j] = in_;                                                                                               \
+    y2[j] = y1[j];                                                                                             \
+    y1[j] = y_;                                                                                                \
+  } while (0)
+
+  const int total = n + S - 1;
+  const int fullStart = std::min(S - 1, total);
+  auto guardedStep = [&](int t) {
+    const v2d in0 = t < n ? v2d{ch0[t], ch1[t]} : v2d{0.0, 0.0};
+    for (int j = S - 1; j >= 0; --j)
+    {
+      const int s = t - j;
+      if (s < 0 || s >= n)
+        continue;
+      TP_EQ_TICK(j, j == 0 ? in0 : y1[j - 1]);
+    }
+    const int out = t - (S - 1);
+    if (out >= 0 && out < n)
+    {
+      ch0[out] = y1[S - 1][0];
+      ch1[out] = y1[S - 1][1];
+    }
+  };
+  int t = 0;
+  for (; t < fullStart; ++t)
+    guardedStep(t);
+  for (; t < n; ++t)
+  {
+    const v2d in0 = v2d{ch0[t], ch1[t]};
+#pragma GCC unroll 8
+    for (int j = S - 1; j >= 1; --j)
+      TP_EQ_TICK(j, y1[j - 1]);
+    TP_EQ_TICK(0, in0);
+    ch0[t - (S - 1)] = y1[S - 1][0];
+    ch1[t - (S - 1)] = y1[S - 1][1];
+  }
+  for (; t < total; ++t)
+    guardedStep(t);
+#undef TP_EQ_TICK
+
+  for (int j = 0; j < S; ++j)
+  {
+    l[j]->mX1 = x1[j][0], r[j]->mX1 = x1[j][1];
+    l[j]->mX2 = x2[j][0], r[j]->mX2 = x2[j][1];
+    l[j]->mY1 = y1[j][0], r[j]->mY1 = y1[j][1];
+    l[j]->mY2 = y2[j][0], r[j]->mY2 = y2[j][1];
+  }
+}
+
+// One pass of G vectors (2 bands each) of band-pass filter, envelope and peak over the same input.
+template <int G>
+void MeasurePass(RBJ::BandPass* f, BandEnvelope* env, int lanes, const double* input, int n, double peakScale,
+                 double* peaks)
+{
+  constexpr int W = 2 * G;
+  double c[14][W] = {};
+  for (int b = 0; b < lanes; ++b)
+  {
+    c[0][b] = f[b].mB0, c[1][b] = f[b].mB1, c[2][b] = f[b].mB2, c[3][b] = f[b].mA1, c[4][b] = f[b].mA2;
+    c[5][b] = f[b].mX1, c[6][b] = f[b].mX2, c[7][b] = f[b].mY1, c[8][b] = f[b].mY2;
+    c[9][b] = env[b].mEnvelope, c[10][b] = env[b].mRise, c[11][b] = 1.0 - env[b].mRise;
+    c[12][b] = env[b].mFall, c[13][b] = 1.0 - env[b].mFall;
+  }
+  // Unused lanes run an all-zero filter and are never written back.
+  v2d b0[G], b1[G], b2[G], a1[G], a2[G], x1[G], x2[G], y1[G], y2[G], e[G], rise[G], riseC[G], fall[G], fallC[G], p[G];
+  for (int g = 0; g < G; ++g)
+  {
+    const int i = 2 * g;
+    b0[g] = v2d{c[0][i], c[0][i + 1]}, b1[g] = v2d{c[1][i], c[1][i + 1]}, b2[g] = v2d{c[2][i], c[2][i + 1]};
+    a1[g] = v2d{c[3][i], c[3][i + 1]}, a2[g] = v2d{c[4][i], c[4][i + 1]};
+    x1[g] = v2d{c[5][i], c[5][i + 1]}, x2[g] = v2d{c[6][i], c[6][i + 1]};
+    y1[g] = v2d{c[7][i], c[7][i + 1]}, y2[g] = v2d{c[8][i], c[8][i + 1]};
+    e[g] = v2d{c[9][i], c[9][i + 1]}, rise[g] = v2d{c[10][i], c[10][i + 1]}, riseC[g] = v2d{c[11][i], c[11][i + 1]};
+    fall[g] = v2d{c[12][i], c[12][i + 1]}, fallC[g] = v2d{c[13][i], c[13][i + 1]};
+    p[g] = v2d{i < lanes ? peaks[i] : 0.0, i + 1 < lanes ? peaks[i + 1] : 0.0};
+  }
+  const v2d scale = {peakScale, peakScale};
+  const v2i absMask = {INT64_MAX, INT64_MAX};
+  for (int k = 0; k < n; ++k)
+  {
+    const v2d x = {input[k], input[k]};
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g)
+    {
+      const v2d y = b0[g] * x + b1[g] * x1[g] + b2[g] * x2[g] - a1[g] * y1[g] - a2[g] * y2[g];
+      x2[g] = x1[g];
+      x1[g] = x;
+      y2[g] = y1[g];
+      y1[g] = y;
+      const v2d ax = (v2d)((v2i)y & absMask); // |y| as fabs: clears the sign bit only
+      const v2d up = e[g] * rise[g] + riseC[g] * ax;
+      const v2d down = e[g] * fall[g] + fallC[g] * ax;
+      e[g] = ax > e[g] ? up : down;
+      const v2d v = e[g] * scale;
+      p[g] = p[g] < v ? v : p[g]; // std::max(p, v)
+    }
+  }
+  for (int b = 0; b < lanes; ++b)
+  {
+    const int g = b / 2, l = b % 2;
+    f[b].mX1 = x1[g][l], f[b].mX2 = x2[g][l], f[b].mY1 = y1[g][l], f[b].mY2 = y2[g][l];
+    env[b].mEnvelope = e[g][l];
+    peaks[b] = p[g][l];
+  }
+}
 } // namespace
 
 void FilterCascade(RBJ::BiquadFilter* const* ch0Stages, RBJ::BiquadFilter* const* ch1Stages, int numStages,
                    double* ch0, double* ch1, int n)
 {
-  if (numStages <= 0 || n <= 0)
+  if (n <= 0)
     return;
-  const int G = std::min(numStages, kMaxStages);
-  Stage st[kMaxStages];
-  v2d carry[kMaxStages];
-  for (int j = 0; j < G; ++j)
-  {
-    const RBJ::BiquadFilter& l = *ch0Stages[j];
-    const RBJ::BiquadFilter& r = *ch1Stages[j];
-    st[j] = Stage{{l.mB0, r.mB0}, {l.mB1, r.mB1}, {l.mB2, r.mB2}, {l.mA1, r.mA1}, {l.mA2, r.mA2},
-                  {l.mX1, r.mX1}, {l.mX2, r.mX2}, {l.mY1, r.mY1}, {l.mY2, r.mY2}};
-    carry[j] = v2d{0.0, 0.0};
-  }
-
-  // Step t runs stage j on sample t - j, taking as input what stage j - 1 produced in step t - 1. Stages are
-  // visited from the last to the first so that carry[j - 1] still holds the previous step's output.
-  auto guardedStep = [&](int t) {
-    for (int j = G - 1; j >= 0; --j)
-    {
-      const int s = t - j;
-      if (s < 0 || s >= n)
-        continue;
-      const v2d in = j == 0 ? v2d{ch0[s], ch1[s]} : carry[j - 1];
-      const v2d y = st[j].Tick(in);
-      carry[j] = y;
-      if (j == G - 1)
-      {
-        ch0[s] = y[0];
-        ch1[s] = y[1];
-      }
-    }
-  };
-
-  const int total = n + G - 1;
-  const int fullStart = G - 1; // from here every stage has a sample
-  const int fullEnd = n;       // up to here
-  int t = 0;
-  for (; t < std::min(fullStart, total); ++t)
-    guardedStep(t);
-  for (; t < fullEnd; ++t)
-  {
-    for (int j = G - 1; j >= 1; --j)
-      carry[j] = st[j].Tick(carry[j - 1]);
-    carry[0] = st[0].Tick(v2d{ch0[t], ch1[t]});
-    const v2d out = carry[G - 1];
-    ch0[t - (G - 1)] = out[0];
-    ch1[t - (G - 1)] = out[1];
-  }
-  for (; t < total; ++t)
-    guardedStep(t);
-
-  for (int j = 0; j < G; ++j)
-  {
-    RBJ::BiquadFilter& l = *ch0Stages[j];
-    RBJ::BiquadFilter& r = *ch1Stages[j];
-    l.mX1 = st[j].x1[0], r.mX1 = st[j].x1[1];
-    l.mX2 = st[j].x2[0], r.mX2 = st[j].x2[1];
-    l.mY1 = st[j].y1[0], r.mY1 = st[j].y1[1];
-    l.mY2 = st[j].y2[0], r.mY2 = st[j].y2[1];
-  }
+  int j = 0;
+  for (; j + kStagesPerPass <= numStages; j += kStagesPerPass)
+    CascadePass<kStagesPerPass>(ch0Stages + j, ch1Stages + j, ch0, ch1, n);
+  for (; j < numStages; ++j)
+    CascadePass<1>(ch0Stages + j, ch1Stages + j, ch0, ch1, n);
 }
 
 void MeasureBands(RBJ::BandPass* filters, BandEnvelope* envelopes, int numBands, const double* input, int n,
                   double peakScale, double* peaks)
 {
-  constexpr int W = 4;
   if (n <= 0)
     return;
-  for (int g0 = 0; g0 < numBands; g0 += W)
-  {
-    const int lanes = std::min(W, numBands - g0);
-    // Unused lanes run an all-zero filter and are never written back.
-    alignas(32) double c[9][W] = {};
-    alignas(32) double env[5][W] = {};
-    alignas(32) double pk[W] = {};
-    for (int l = 0; l < lanes; ++l)
-    {
-      const RBJ::BandPass& f = filters[g0 + l];
-      const BandEnvelope& e = envelopes[g0 + l];
-      c[0][l] = f.mB0, c[1][l] = f.mB1, c[2][l] = f.mB2, c[3][l] = f.mA1, c[4][l] = f.mA2;
-      c[5][l] = f.mX1, c[6][l] = f.mX2, c[7][l] = f.mY1, c[8][l] = f.mY2;
-      env[0][l] = e.mEnvelope, env[1][l] = e.mRise, env[2][l] = 1.0 - e.mRise, env[3][l] = e.mFall;
-      env[4][l] = 1.0 - e.mFall;
-      pk[l] = peaks[g0 + l];
-    }
-    v4d b0, b1, b2, a1, a2, x1, x2, y1, y2, e, rise, riseC, fall, fallC, p;
-    std::memcpy(&b0, c[0], sizeof(v4d));
-    std::memcpy(&b1, c[1], sizeof(v4d));
-    std::memcpy(&b2, c[2], sizeof(v4d));
-    std::memcpy(&a1, c[3], sizeof(v4d));
-    std::memcpy(&a2, c[4], sizeof(v4d));
-    std::memcpy(&x1, c[5], sizeof(v4d));
-    std::memcpy(&x2, c[6], sizeof(v4d));
-    std::memcpy(&y1, c[7], sizeof(v4d));
-    std::memcpy(&y2, c[8], sizeof(v4d));
-    std::memcpy(&e, env[0], sizeof(v4d));
-    std::memcpy(&rise, env[1], sizeof(v4d));
-    std::memcpy(&riseC, env[2], sizeof(v4d));
-    std::memcpy(&fall, env[3], sizeof(v4d));
-    std::memcpy(&fallC, env[4], sizeof(v4d));
-    std::memcpy(&p, pk, sizeof(v4d));
-    const v4d scale = {peakScale, peakScale, peakScale, peakScale};
-    const v4i absMask = {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
-    for (int k = 0; k < n; ++k)
-    {
-      const v4d x = {input[k], input[k], input[k], input[k]};
-      const v4d y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-      x2 = x1;
-      x1 = x;
-      y2 = y1;
-      y1 = y;
-      const v4d ax = (v4d)((v4i)y & absMask); // |y|, as fabs: clears the sign bit only
-      const v4d up = e * rise + riseC * ax;
-      const v4d down = e * fall + fallC * ax;
-      e = ax > e ? up : down;
-      const v4d v = e * scale;
-      p = p < v ? v : p;
-    }
-    std::memcpy(c[5], &x1, sizeof(v4d));
-    std::memcpy(c[6], &x2, sizeof(v4d));
-    std::memcpy(c[7], &y1, sizeof(v4d));
-    std::memcpy(c[8], &y2, sizeof(v4d));
-    std::memcpy(env[0], &e, sizeof(v4d));
-    std::memcpy(pk, &p, sizeof(v4d));
-    for (int l = 0; l < lanes; ++l)
-    {
-      RBJ::BandPass& f = filters[g0 + l];
-      f.mX1 = c[5][l], f.mX2 = c[6][l], f.mY1 = c[7][l], f.mY2 = c[8][l];
-      envelopes[g0 + l].mEnvelope = env[0][l];
-      peaks[g0 + l] = pk[l];
-    }
-  }
+  for (int b = 0; b < numBands; b += kBandsPerPass)
+    MeasurePass<kBandsPerPass / 2>(filters + b, envelopes + b, std::min(kBandsPerPass, numBands - b), input, n,
+                                   peakScale, peaks + b);
 }
 } // namespace eq_wavefront

@@ -31,8 +31,12 @@ public:
   // The straightforward form: one pass per filter and one measurement pass per band.
   void ProcessBandByBand(double** channels, int n);
 
-  // Correction of the selected curve mode (mode 0 is the one in use; 1 and 2 are alternative curves).
+  // Correction of the selected curve mode (mode 0 is the one in use; 1 and 2 are alternative curves): fills the
+  // per-band factors from the holds.
   void ComputeCorrection();
+  // The correction step run after a block of n samples: factors from ComputeCorrection become the band gains
+  // (scaled by the amount), and the holds of the corrected bands decay when the hold decay is on.
+  void ApplyCorrection(int n);
 
   void SetEnvelopeTime(int ms) { mEnvelopeTimeMs = ms; }
   int GetEnvelopeTime() const { return mEnvelopeTimeMs; }
@@ -72,7 +76,6 @@ private:
   };
 
   void DesignPeaking(int band);
-  void ApplyCorrection(int n);
   void ComputeCorrectionMean(const double* target);
   void ComputeCorrectionMedian();
   void MeasureBandByBand(double** channels, int n);

@@ -88,6 +88,9 @@ export function openingScripts({ values = [1, 50, 100, 0, 0], info = plugInfo(),
 
 // ---- the browser ----
 
+// A name that can never be reached: the document itself is served from memory.
+export const DOCUMENT_URL = 'http://editor.tarnelpelvane.invalid/';
+
 export class EditorPage {
   static async launch(options = {}) {
     const editor = new EditorPage();
@@ -96,8 +99,8 @@ export class EditorPage {
   }
 
   async _launch({
-    document = documentPath(), viewport = { width: 800, height: 600 }, screen = { width: 1920, height: 1080 },
-    colorScheme = 'light', deviceScaleFactor = 1, onMessage = null, html = null
+    document = null, viewport = { width: 800, height: 600 }, screen = { width: 1920, height: 1080 },
+    colorScheme = 'light', deviceScaleFactor = 1, reducedMotion = 'reduce', onMessage = null, html = null
   }) {
     this.outsideRequests = [];
     this.pageErrors = [];
@@ -108,17 +111,24 @@ export class EditorPage {
       executablePath: process.env.TP_CHROMIUM || '/usr/bin/chromium',
       headless: true,
       args: CHROMIUM_FLAGS,
-      viewport, screen, colorScheme, deviceScaleFactor,
+      viewport, screen, colorScheme, deviceScaleFactor, reducedMotion,
       timeout: 60000
     });
-    // Every request that leaves the document is recorded and refused.
+    // The document is handed over from memory, as the plug-in hands its string to the web view; every other
+    // request is recorded and refused.
     await this.context.route('**/*', (route) => {
-      this.outsideRequests.push(route.request().url());
+      const url = route.request().url();
+      if (url === DOCUMENT_URL) {
+        return route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: this.html });
+      }
+      this.outsideRequests.push(url);
       return route.abort();
     });
     this.context.on('request', (request) => {
       const url = request.url();
-      if (!/^(data|about|blob):/.test(url) && !this.outsideRequests.includes(url)) this.outsideRequests.push(url);
+      if (url !== DOCUMENT_URL && !/^(data|about|blob):/.test(url) && !this.outsideRequests.includes(url)) {
+        this.outsideRequests.push(url);
+      }
     });
     await this.context.exposeBinding('__tpHostReceive', (source, text) => {
       if (this.onMessage) this.onMessage(text);
@@ -132,13 +142,13 @@ export class EditorPage {
         window.__tpHostReceive(text);
       };
     });
+    this.html = html !== null ? html : fs.readFileSync(document || documentPath(), 'utf8');
     this.page = this.context.pages()[0] || (await this.context.newPage());
     this.page.on('pageerror', (error) => this.pageErrors.push(String(error)));
     this.page.on('console', (message) => {
       if (message.type() === 'error') this.consoleErrors.push(message.text());
     });
-    this.html = html !== null ? html : fs.readFileSync(document, 'utf8');
-    await this.page.setContent(this.html, { waitUntil: 'load' });
+    await this.page.goto(DOCUMENT_URL, { waitUntil: 'load' });
     await this.page.evaluate(() => document.fonts.ready.then(() => true));
   }
 
@@ -180,7 +190,8 @@ export class EditorPage {
 
   async screenshot(name) {
     const file = path.join(screenshotDir(), name + '.png');
-    await this.page.screenshot({ path: file });
+    // Finite animations (the overlay's and dialogs' fade-in) are shown at their end.
+    await this.page.screenshot({ path: file, animations: 'disabled' });
     return file;
   }
 

@@ -54,6 +54,10 @@ Module::~Module() {
   }
 }
 
+void* Module::Symbol(const char* name) const {
+  return mLib && mLib->handle && name ? platform::FindSymbol(mLib->handle, name) : nullptr;
+}
+
 PFactoryInfo Module::FactoryInfo() const {
   PFactoryInfo info{};
   if (mFactory) mFactory->getFactoryInfo(&info);

@@ -23,7 +23,7 @@ void* FindSymbol(void* library, const char* name) {
 
 bool EnterModule(void* library, std::string* error) {
   using Init = bool (*)();
-  auto init = reinterpret_cast<Init>(GetProcAddress(static_cast<HMODULE>(library), "InitDll"));
+  auto init = reinterpret_cast<Init>(FindSymbol(library, "InitDll"));
   if (init && !init()) {
     if (error) *error = "InitDll returned false";
     return false;
@@ -33,7 +33,7 @@ bool EnterModule(void* library, std::string* error) {
 
 void ExitModule(void* library) {
   using Exit = bool (*)();
-  if (auto exitFn = reinterpret_cast<Exit>(GetProcAddress(static_cast<HMODULE>(library), "ExitDll"))) exitFn();
+  if (auto exitFn = reinterpret_cast<Exit>(FindSymbol(library, "ExitDll"))) exitFn();
 }
 
 void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }

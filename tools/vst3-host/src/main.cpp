@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
   auto frames = static_cast<size_t>(rate * seconds);
   std::vector<std::vector<float>> in(2, std::vector<float>(frames)), out(2);
   for (size_t i = 0; i < frames; ++i) {
-    in[0][i] = static_cast<float>(0.25 * std::sin(2 * M_PI * 220.0 * static_cast<double>(i) / rate));
-    in[1][i] = static_cast<float>(0.25 * std::sin(2 * M_PI * 330.0 * static_cast<double>(i) / rate));
+    in[0][i] = static_cast<float>(0.25 * std::sin(6.283185307179586 * 220.0 * static_cast<double>(i) / rate));
+    in[1][i] = static_cast<float>(0.25 * std::sin(6.283185307179586 * 330.0 * static_cast<double>(i) / rate));
   }
   if (!plugin->Render(in, out, block, points)) {
     std::fprintf(stderr, "process failed\n");

@@ -32,6 +32,8 @@ class Module {
 
   vst3::IPluginFactory* Factory() const { return mFactory.Get(); }
   const std::string& BinaryPath() const { return mBinary; }
+  // An exported symbol of the module; null when it has none.
+  void* Symbol(const char* name) const;
   vst3::PFactoryInfo FactoryInfo() const;
   // Class descriptions, from the richest factory interface the module offers.
   std::vector<ClassDescription> Classes() const;
