@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 
@@ -48,6 +50,15 @@ nlohmann::json ParamJsonFromFields(const IParam& param, int id) {
   return j;
 }
 
+// A scaled size truncated to an integer; sizes the page asks for are outside input, so a product beyond the
+// 32-bit range saturates instead of being converted undefined.
+int TruncateToInt(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483648.0f) return std::numeric_limits<int>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<int>::min();
+  return int(v);
+}
+
 }  // namespace
 
 WebViewEditorDelegate::WebViewEditorDelegate(int nParams) : IEditorDelegate(nParams), IWebView(true, false, "") {}
@@ -62,7 +73,7 @@ void* WebViewEditorDelegate::OpenEditor(void* parentWindow) {
   const float width = float(mEditorWidth) * scale;
   const float height = float(mEditorHeight) * scale;
   if (mFirstOpen) {
-    SetEditorSizeFromUI(int(width), int(height), true);
+    SetEditorSizeFromUI(TruncateToInt(width), TruncateToInt(height), true);
     mFirstOpen = false;
   }
   return OpenWebView(parentWindow, 0.0f, 0.0f, width, height, 1.0f);
@@ -81,8 +92,8 @@ void WebViewEditorDelegate::HostWindowResized(int width, int height) {
 }
 
 bool WebViewEditorDelegate::SetScaledEditorSize(int width, int height) {
-  const int scaledWidth = int(float(width) * mWindowScale);
-  const int scaledHeight = int(float(height) * mWindowScale);
+  const int scaledWidth = TruncateToInt(float(width) * mWindowScale);
+  const int scaledHeight = TruncateToInt(float(height) * mWindowScale);
   SetViewBounds(0.0f, 0.0f, float(scaledWidth), float(scaledHeight), 1.0f);
   return SetEditorSizeFromUI(scaledWidth, scaledHeight, true);
 }

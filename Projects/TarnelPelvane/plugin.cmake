@@ -33,3 +33,7 @@ endfunction()
 if(TARGET tarnel_dsp AND TARGET fx_core AND EXISTS ${TARNEL_DIR}/../../tools/minihost/CMakeLists.txt)
   tarnel_add_plugin(tarnel_plugin ${TARNEL_DIR}/binding/minihost fx_minihost)
 endif()
+
+if(TARGET tarnel_plugin AND TARGET tp::sndfile AND EXISTS ${TARNEL_DIR}/../../tools/tarnel-render/TarnelRender.cmake)
+  include(${TARNEL_DIR}/../../tools/tarnel-render/TarnelRender.cmake)
+endif()

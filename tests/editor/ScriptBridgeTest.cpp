@@ -200,7 +200,10 @@ TEST_F(ScriptBridge, OpeningOnAScaledDisplayScalesOnce) {
   EXPECT_TRUE(d.SetScaledEditorSize(900, 700));
   d.HostWindowResized(1000, 800);
   EXPECT_EQ(d.Take(), (std::vector<std::string>{"size 1350x1050 resize", "size 1000x800"}));
-  ASSERT_EQ(web.bounds.size(), 2u);
+  // The page's numbers are outside input: a product beyond 32 bits saturates.
+  d.SetScaledEditorSize(2000000000, -2000000000);
+  EXPECT_EQ(d.Take(), (std::vector<std::string>{"size 2147483647x-2147483648 resize"}));
+  ASSERT_EQ(web.bounds.size(), 3u);
   EXPECT_FLOAT_EQ(web.bounds[0].w, 1350.0f);
   EXPECT_FLOAT_EQ(web.bounds[1].h, 800.0f);
 }

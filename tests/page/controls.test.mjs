@@ -159,13 +159,14 @@ describe('controls', () => {
     await editor.page.click('#btn-bypass');
     await sleep(30);
     assert.deepEqual(await look(), { on: true, body: true, paused: true });
+    await editor.page.mouse.move(5, 300);
+    await sleep(1100);
     const grey = await editor.page.evaluate(() => ({
       row: getComputedStyle(document.querySelector('#main-container > .main-row')).filter,
       reset: getComputedStyle(document.getElementById('btn-auto-eq')).filter,
       bypass: getComputedStyle(document.getElementById('btn-bypass')).filter
     }));
     assert.deepEqual(grey, { row: 'grayscale(1)', reset: 'grayscale(1)', bypass: 'none' });
-    await sleep(1100);
     await editor.screenshot('bypass');
     await editor.page.click('#btn-bypass');
     await sleep(30);

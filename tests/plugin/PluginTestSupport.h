@@ -57,7 +57,7 @@ inline std::vector<std::vector<double>> LearningSignal(int rate, long frames) {
 }
 
 // Runs the whole signal through the plug-in in blocks; returns the output.
-inline std::vector<std::vector<double>> Run(TarnelPelvane& p, const std::vector<std::vector<double>>& in, int block,
+inline std::vector<std::vector<double>> RunBlocks(TarnelPelvane& p, const std::vector<std::vector<double>>& in, int block,
                                             int channels = 2) {
   const long frames = static_cast<long>(in[0].size());
   std::vector<std::vector<double>> out(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames)));

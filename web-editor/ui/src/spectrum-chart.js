@@ -967,11 +967,9 @@ class iSpectrumChart extends iControl {
       const y = e.clientY - rect.top;
       const inside = x >= this._leftPadding && x <= this._cssWidth() - this._rightPadding &&
         y >= this._topBottomPadding && y <= this._cssHeight() - this._topBottomPadding;
-      clearTimeout(this._tooltipTimer);
-      if (!inside) {
-        hide();
-        return;
-      }
+      // A shown value belongs to where the pointer was: it goes until the pointer rests again.
+      hide();
+      if (!inside) return;
       this._tooltipTimer = setTimeout(() => this._showTooltip(x, y), 500);
     });
     this._domElement.addEventListener('mouseleave', hide);

@@ -1,0 +1,301 @@
+// tarnel-render: runs an audio file (or a built-in demo mix) through one TarnelPelvane instance in
+// host-sized blocks, writes the result and prints what the plug-in learned.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "AudioFile.h"
+#include "DemoMix.h"
+#include "TarnelPelvane.h"
+#include "UserFiles.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tarnel-render [--in FILE] [--out FILE] [--type fat|glue] [--amount PCT] [--eq PCT] [--gain DB]\n"
+    "                     [--bypass] [--block N] [--state-in FILE] [--state-out FILE] [--json]\n"
+    "  --in FILE        audio to process (WAV, FLAC, AIFF; mono or stereo); without it a built-in demo mix\n"
+    "  --out FILE       where to write the result (.wav, .flac, .aiff); default demo-out.wav for the demo\n"
+    "  --type fat|glue  compression character (default glue)\n"
+    "  --amount PCT     compression amount, 0 to 100 (default 50)\n"
+    "  --eq PCT         equaliser amount, 0 to 200 (default 100)\n"
+    "  --gain DB        output gain, -60 to 12 (default 0)\n"
+    "  --bypass         bypass the plug-in\n"
+    "  --block N        host block size in samples, 1 to 65536 (default 512)\n"
+    "  --state-in FILE  restore a saved plug-in state before processing (options given here override it)\n"
+    "  --state-out FILE save the plug-in state after processing\n"
+    "  --json           print the summary as one JSON object\n";
+
+constexpr size_t kMaxStateBytes = 16 * 1024 * 1024;
+
+struct Options {
+  std::string in, out, stateIn, stateOut;
+  bool haveType = false, haveAmount = false, haveEq = false, haveGain = false;
+  int type = 1;
+  double amount = 50.0, eq = 100.0, gain = 0.0;
+  bool bypass = false;
+  int block = 512;
+  bool json = false;
+};
+
+struct Failure {
+  std::string message;
+  int code;
+};
+
+bool ParseNumber(const std::string& text, double lo, double hi, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (!end || *end != '\0' || !std::isfinite(v) || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char* what) -> std::string {
+      if (i + 1 >= argc) throw Failure{std::string("option ") + a + " needs " + what, 2};
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (a == "--in") {
+      o.in = value("a file name");
+    } else if (a == "--out") {
+      o.out = value("a file name");
+    } else if (a == "--state-in") {
+      o.stateIn = value("a file name");
+    } else if (a == "--state-out") {
+      o.stateOut = value("a file name");
+    } else if (a == "--type") {
+      const std::string t = value("fat or glue");
+      if (t == "fat" || t == "FAT") o.type = 0;
+      else if (t == "glue" || t == "GLUE") o.type = 1;
+      else throw Failure{"--type must be fat or glue, not '" + t + "'", 2};
+      o.haveType = true;
+    } else if (a == "--amount") {
+      if (!ParseNumber(value("a percentage"), 0.0, 100.0, o.amount))
+        throw Failure{"--amount must be a number from 0 to 100", 2};
+      o.haveAmount = true;
+    } else if (a == "--eq") {
+      if (!ParseNumber(value("a percentage"), 0.0, 200.0, o.eq)) throw Failure{"--eq must be a number from 0 to 200", 2};
+      o.haveEq = true;
+    } else if (a == "--gain") {
+      if (!ParseNumber(value("a gain in dB"), -60.0, 12.0, o.gain))
+        throw Failure{"--gain must be a number of dB from -60 to 12", 2};
+      o.haveGain = true;
+    } else if (a == "--bypass") {
+      o.bypass = true;
+    } else if (a == "--block") {
+      double b = 0;
+      if (!ParseNumber(value("a block size"), 1.0, 65536.0, b) || b != std::floor(b))
+        throw Failure{"--block must be a whole number from 1 to 65536", 2};
+      o.block = static_cast<int>(b);
+    } else if (a == "--json") {
+      o.json = true;
+    } else {
+      throw Failure{"unknown option '" + a + "' (see --help)", 2};
+    }
+  }
+  if (o.in.empty() && o.out.empty()) o.out = "demo-out.wav";
+  return o;
+}
+
+void SetParam(TarnelPelvane& p, int idx, double value) {
+  const fx::IParam* param = p.GetParam(idx);
+  p.SetParamFromHost(idx, (value - param->Min()) / (param->Max() - param->Min()));
+}
+
+struct Summary {
+  bool learningFinished = false;
+  double learningSeconds = -1.0;  // when learning ended during this render
+  double maxGainReduction = 0.0;
+  int latency = 0;
+  double speed = 0.0;
+  double renderSeconds = 0.0;
+};
+
+std::string Fixed(double v, int digits) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+  return buf;
+}
+
+int Run(int argc, char** argv) {
+  const Options o = ParseOptions(argc, argv);
+
+  AudioBuffer audio;
+  std::string error;
+  if (!o.in.empty()) {
+    if (!ReadAudioFile(o.in, audio, error)) throw Failure{error, 1};
+  } else {
+    audio = MakeDemoMix();
+  }
+  const int channels = audio.NumChannels();
+  const long frames = audio.Frames();
+
+  std::unique_ptr<TarnelPelvane> plugin(NewPluginInstance(fx::InstanceInfo{}));
+  plugin->SetHostName("tarnel-render");
+  plugin->SetConnections(channels, channels);
+  plugin->Prepare(static_cast<double>(audio.sampleRate), o.block);
+
+  if (!o.stateIn.empty()) {
+    std::string bytes;
+    if (!UserFiles::ReadFile(o.stateIn, kMaxStateBytes, bytes))
+      throw Failure{"cannot read state file '" + o.stateIn + "'", 1};
+    if (!plugin->RestoreState(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+      throw Failure{"'" + o.stateIn + "' is not a TarnelPelvane state", 1};
+  }
+  if (o.haveType || o.stateIn.empty()) SetParam(*plugin, TarnelPelvane::kCompressionType, o.type);
+  if (o.haveAmount || o.stateIn.empty()) SetParam(*plugin, TarnelPelvane::kCompressionAmount, o.amount);
+  if (o.haveEq || o.stateIn.empty()) SetParam(*plugin, TarnelPelvane::kEQAmount, o.eq);
+  if (o.haveGain || o.stateIn.empty()) SetParam(*plugin, TarnelPelvane::kOutputGain, o.gain);
+  if (o.bypass || o.stateIn.empty()) SetParam(*plugin, TarnelPelvane::kBypass, o.bypass ? 1.0 : 0.0);
+
+  // The plug-in's latency is known after its first block; the render runs that many samples longer and
+  // drops them from the front, so the output lines up with the input.
+  AudioBuffer result;
+  result.sampleRate = audio.sampleRate;
+  result.channels.assign(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames), 0.0));
+  std::vector<std::vector<double>> inBlock(2, std::vector<double>(static_cast<size_t>(o.block), 0.0));
+  std::vector<std::vector<double>> outBlock(2, std::vector<double>(static_cast<size_t>(o.block), 0.0));
+
+  Summary sum;
+  const bool showProgress = isatty(fileno(stderr)) && frames > 10L * audio.sampleRate;
+  bool wasLearning = plugin->IsLearning();
+  long inPos = 0, outPos = 0, latency = -1, processed = 0;
+  int lastShown = -1;
+  const auto start = std::chrono::steady_clock::now();
+  while (outPos < frames) {
+    const int n = static_cast<int>(std::min<long>(o.block, std::max<long>(1, frames - inPos + std::max(0L, latency))));
+    for (int c = 0; c < channels; ++c)
+      for (int i = 0; i < n; ++i) inBlock[c][i] = (inPos + i < frames) ? audio.channels[c][inPos + i] : 0.0;
+    const double* ins[2] = {inBlock[0].data(), inBlock[1].data()};
+    double* outs[2] = {outBlock[0].data(), outBlock[1].data()};
+    plugin->ProcessDouble(ins, outs, n);
+    processed += n;
+    if (latency < 0) latency = std::max(0, plugin->GetLatency());
+    // Drop the first `latency` output samples.
+    for (int i = 0; i < n; ++i) {
+      const long at = inPos + i - latency;
+      if (at < 0 || at >= frames) continue;
+      for (int c = 0; c < channels; ++c) result.channels[c][at] = outBlock[c][i];
+      outPos = at + 1;
+    }
+    inPos += n;
+    sum.maxGainReduction = std::max(sum.maxGainReduction, plugin->GainReductionDB());
+    const bool learning = plugin->IsLearning();
+    if (wasLearning && !learning) sum.learningSeconds = static_cast<double>(std::min(inPos, frames)) / audio.sampleRate;
+    wasLearning = learning;
+    if (showProgress) {
+      const int pct = static_cast<int>(100.0 * std::min(inPos, frames) / frames);
+      if (pct != lastShown) {
+        std::fprintf(stderr, "\rrendering %3d%%", pct);
+        lastShown = pct;
+      }
+    }
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (showProgress) std::fprintf(stderr, "\r              \r");
+  sum.learningFinished = !plugin->IsLearning();
+  sum.latency = plugin->GetLatency();
+  sum.renderSeconds = static_cast<double>(frames) / audio.sampleRate;
+  sum.speed = wall > 0.0 ? static_cast<double>(processed) / audio.sampleRate / wall : 0.0;
+
+  for (const auto& ch : result.channels)
+    for (double v : ch)
+      if (!std::isfinite(v)) throw Failure{"the plug-in produced a non-finite sample; nothing was written", 1};
+
+  if (!o.out.empty() && !WriteAudioFile(o.out, result, error)) throw Failure{error, 1};
+  if (!o.stateOut.empty()) {
+    std::vector<uint8_t> state;
+    if (!plugin->SaveState(state)) throw Failure{"the plug-in could not save its state", 1};
+    if (!UserFiles::WriteFileReplacing(o.stateOut, state.data(), state.size()))
+      throw Failure{"cannot write state file '" + o.stateOut + "'", 1};
+  }
+
+  const SpectrumSnapshot spectrum = plugin->Spectrum();
+  const char* typeName = plugin->GetParam(TarnelPelvane::kCompressionType)->Value() >= 0.5 ? "glue" : "fat";
+  if (o.json) {
+    nlohmann::json bands = nlohmann::json::array(), freqs = nlohmann::json::array();
+    for (int i = 0; i < SpectrumSnapshot::kBands; ++i) {
+      bands.push_back(spectrum.gains[i]);
+      freqs.push_back(spectrum.freqs[i]);
+    }
+    nlohmann::json j{
+        {"input", o.in.empty() ? nlohmann::json("demo") : nlohmann::json(o.in)},
+        {"output", o.out.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.out)},
+        {"sampleRate", audio.sampleRate},
+        {"channels", channels},
+        {"seconds", sum.renderSeconds},
+        {"type", typeName},
+        {"amount", plugin->GetParam(TarnelPelvane::kCompressionAmount)->Value()},
+        {"eq", plugin->GetParam(TarnelPelvane::kEQAmount)->Value()},
+        {"gainDB", plugin->GetParam(TarnelPelvane::kOutputGain)->Value()},
+        {"bypass", plugin->IsBypassed()},
+        {"block", o.block},
+        {"learningFinished", sum.learningFinished},
+        {"learningSeconds", sum.learningSeconds >= 0 ? nlohmann::json(sum.learningSeconds) : nlohmann::json(nullptr)},
+        {"fatInputGain", plugin->LearnedInputGain()},
+        {"glueThresholdDB", plugin->LearnedThresholdDB()},
+        {"bandFrequenciesHz", freqs},
+        {"bandGainsDB", bands},
+        {"maxGainReductionDB", sum.maxGainReduction},
+        {"latencySamples", sum.latency},
+        {"speedRealTime", sum.speed}};
+    std::printf("%s\n", j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+  } else {
+    std::printf("input:            %s (%d Hz, %s, %.2f s)\n", o.in.empty() ? "built-in demo mix" : o.in.c_str(),
+                audio.sampleRate, channels == 1 ? "mono" : "stereo", sum.renderSeconds);
+    if (!o.out.empty()) std::printf("output:           %s\n", o.out.c_str());
+    std::printf("settings:         %s %.0f %%, EQ %.0f %%, gain %.1f dB%s, block %d\n", typeName,
+                plugin->GetParam(TarnelPelvane::kCompressionAmount)->Value(),
+                plugin->GetParam(TarnelPelvane::kEQAmount)->Value(),
+                plugin->GetParam(TarnelPelvane::kOutputGain)->Value(), plugin->IsBypassed() ? ", bypassed" : "",
+                o.block);
+    if (sum.learningSeconds >= 0)
+      std::printf("learning:         finished after %.2f s\n", sum.learningSeconds);
+    else
+      std::printf("learning:         %s\n", sum.learningFinished ? "finished (restored state)" : "still running");
+    std::printf("FAT input gain:   %.4f (%+.2f dB)\n", plugin->LearnedInputGain(),
+                20.0 * std::log10(plugin->LearnedInputGain()));
+    std::printf("GLUE threshold:   %.2f dB\n", plugin->LearnedThresholdDB());
+    std::printf("band gains (dB):");
+    for (int i = 0; i < SpectrumSnapshot::kBands; ++i)
+      std::printf("%s%s:%s", i % 8 == 0 ? "\n  " : "  ",
+                  spectrum.freqs[i] >= 1000 ? (Fixed(spectrum.freqs[i] / 1000.0, 1) + "k").c_str()
+                                            : Fixed(spectrum.freqs[i], spectrum.freqs[i] < 100 ? 1 : 0).c_str(),
+                  Fixed(spectrum.gains[i], 2).c_str());
+    std::printf("\n");
+    std::printf("max gain red.:    %.2f dB\n", sum.maxGainReduction);
+    std::printf("latency:          %d samples\n", sum.latency);
+    std::printf("speed:            %.1f x real time\n", sum.speed);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const Failure& f) {
+    std::fprintf(stderr, "tarnel-render: %s\n", f.message.c_str());
+    return f.code;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tarnel-render: %s\n", e.what());
+    return 1;
+  }
+}
