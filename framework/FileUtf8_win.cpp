@@ -1,4 +1,5 @@
 #include <io.h>
+#include <share.h>
 #include <windows.h>
 
 #include <cstdio>

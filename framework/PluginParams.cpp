@@ -17,7 +17,9 @@ bool IPluginBase::WriteParamValues(StateChunk& chunk) {
 
 int IPluginBase::ReadParamValues(const StateChunk& chunk, int startPos) {
   const int n = NParams();
-  if (n > 0 && startPos >= 0) {
+  // Nothing is read from a negative position, so nothing is announced either.
+  if (startPos < 0) return startPos;
+  if (n > 0) {
     // All or nothing: data that ends before the last value would leave the plug-in half in the old state and
     // half in the new one, which no caller can undo.
     if (int64_t(startPos) + int64_t(n) * 8 > chunk.Size()) return -1;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "Base64.h"
 #include "Folders.h"
@@ -25,30 +25,6 @@ struct FixedText {
     *(result.ec == std::errc() ? result.ptr : text) = '\0';
   }
 };
-
-// A parameter's description built from its fields, for the rare parameter whose own JSON text does not
-// parse (a name cut inside a multi-byte character). Numbers carry six decimals, as in the text form.
-nlohmann::json ParamJsonFromFields(const IParam& param, int id) {
-  auto sixDecimals = [](double v) {
-    const FixedText text(v);
-    double out = v;
-    std::from_chars(text.text, text.text + std::strlen(text.text), out);
-    return out;
-  };
-  nlohmann::json j = nlohmann::json::object();
-  j["id"] = id;
-  j["name"] = param.Name();
-  static const char* const kTypes[] = {"bool", "int", "enum", "float"};
-  if (param.GetKind() >= 1 && param.GetKind() <= 4) j["type"] = kTypes[param.GetKind() - 1];
-  j["min"] = sixDecimals(param.Min());
-  j["max"] = sixDecimals(param.Max());
-  j["default"] = sixDecimals(param.Default());
-  j["step"] = sixDecimals(param.Step());
-  j["rate"] = "control";
-  j["displayType"] = param.GetShape().QueryDisplayType();
-  j["label"] = param.UnitLabel();
-  return j;
-}
 
 // A scaled size truncated to an integer; sizes the page asks for are outside input, so a product beyond the
 // 32-bit range saturates instead of being converted undefined.
@@ -177,8 +153,10 @@ nlohmann::json WebViewEditorDelegate::MakeParamListMessage() const {
     if (!param) continue;
     GrowString text;
     param->WriteJson(text, i);
+    // Parsed without exceptions: the parameter writes valid JSON, and should it ever not, the page still
+    // gets an entry at this index rather than an exception in the web view's handler.
     nlohmann::json one = nlohmann::json::parse(text.Get(), nullptr, false);
-    params.push_back(one.is_object() ? std::move(one) : ParamJsonFromFields(*param, i));
+    params.push_back(one.is_object() ? std::move(one) : nlohmann::json{{"id", i}});
   }
   nlohmann::json message = nlohmann::json::object();
   message["id"] = "params";

@@ -78,6 +78,15 @@ void BM_AutoEQ(benchmark::State& state)
 BENCHMARK(BM_AutoEQ<false>)->Name("AutoEQ/filter+measure/band-by-band");
 BENCHMARK(BM_AutoEQ<true>)->Name("AutoEQ/filter+measure/fast");
 
+// The fast schedule restricted to the baseline (two-lane) vectors, as in builds without the wider path.
+void BM_AutoEQBaselineVectors(benchmark::State& state)
+{
+  eq_wavefront::SetWidePathAllowed(false);
+  BM_AutoEQ<true>(state);
+  eq_wavefront::SetWidePathAllowed(true);
+}
+BENCHMARK(BM_AutoEQBaselineVectors)->Name("AutoEQ/filter+measure/fast-2-lane");
+
 // Measurement alone: with every gain at 0 dB no band is filtered, so the block is only measured.
 template <bool Fast>
 void BM_AutoEQMeasureOnly(benchmark::State& state)
@@ -100,6 +109,14 @@ void BM_AutoEQMeasureOnly(benchmark::State& state)
 }
 BENCHMARK(BM_AutoEQMeasureOnly<false>)->Name("AutoEQ/measure/band-by-band");
 BENCHMARK(BM_AutoEQMeasureOnly<true>)->Name("AutoEQ/measure/fast");
+
+void BM_AutoEQMeasureBaselineVectors(benchmark::State& state)
+{
+  eq_wavefront::SetWidePathAllowed(false);
+  BM_AutoEQMeasureOnly<true>(state);
+  eq_wavefront::SetWidePathAllowed(true);
+}
+BENCHMARK(BM_AutoEQMeasureBaselineVectors)->Name("AutoEQ/measure/fast-2-lane");
 
 // Filtering alone: the 31 x 2 peaking filters, as one pass per filter or as the wavefront.
 template <bool Fast>

@@ -85,8 +85,7 @@ void BM_PluginChain(benchmark::State& state) {
 BENCHMARK(BM_PluginChain)
     ->ArgNames({"rate", "glue", "learning"})
     ->ArgsProduct({{44100, 48000, 96000}, {0, 1}, {1, 0}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime(false);
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

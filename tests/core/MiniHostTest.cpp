@@ -62,7 +62,7 @@ class EmptyPlugin : public fx::MiniHostBinding {
 
 std::vector<float> Sine(int n, double freq, double phase) {
   std::vector<float> v(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) v[size_t(i)] = float(0.5 * std::sin(phase + 2.0 * M_PI * freq * i / 44100.0));
+  for (int i = 0; i < n; ++i) v[size_t(i)] = float(0.5 * std::sin(phase + 2.0 * 3.14159265358979323846 * freq * i / 44100.0));
   return v;
 }
 

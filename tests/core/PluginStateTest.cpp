@@ -54,9 +54,7 @@ TEST(PluginState, ShortOrMisplacedDataChangesNothing) {
     p.SetValues(before);
     EXPECT_EQ(p.ReadParamValues(*c.chunk, c.start), c.result) << c.start;
     EXPECT_EQ(p.Values(), before) << c.start;
-    if (c.start >= 0) {
-      EXPECT_TRUE(p.log.empty()) << "no parameter announced for values that were not read";
-    }
+    EXPECT_TRUE(p.log.empty()) << "no parameter announced for values that were not read";
   }
 }
 

@@ -256,6 +256,23 @@ TEST_F(PresetFileDir, FailedExportLeavesTheOldFile) {
   EXPECT_EQ(FilesInDir(), 2u);
 }
 
+TEST_F(PresetFileDir, SourceDumpsAreAppended) {
+  TestPlugin p;
+  p.FillDefaultPresets(nullptr, 1);
+  p.GetParam(4)->Set(-3.25);
+  const std::string path = Utf8(mDir / "presets.txt");
+  p.DumpMakePreset(path.c_str());
+  const char* ids[] = {"kType", "kAmount", "kEQ", "kBypass", "kGain"};
+  p.DumpMakePresetFromNamedParams(path.c_str(), ids);
+  p.DumpMakePresetFromBlob(path.c_str());
+  const Bytes text = ReadFile(path);
+  EXPECT_EQ(std::string(text.begin(), text.end()),
+            "MakePreset(\"Empty\", 1, 50.000000, 100.000000, false, -3.250000);\n"
+            "  MakePresetFromNamedParams(\"Empty\", 5,\n    kType, 1,\n    kAmount, 50.000000,\n"
+            "    kEQ, 100.000000,\n    kBypass, false,\n    kGain, -3.250000);\n"
+            "MakePresetFromBlob(\"Empty\", \"AAAAAAAA8D8AAAAAAABJQAAAAAAAAFlAAAAAAAAAAAAAAAAAAAAAAA==\", 40);\n");
+}
+
 TEST(BankFile, RoundTripInBothForms) {
   for (bool chunks : {true, false}) {
     TestPlugin a(MakeSetup(chunks, 3));

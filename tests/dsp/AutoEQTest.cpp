@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "EqWavefront.h"
 #include "RefData.h"
 #include "autoEQ31Bands.h"
 
@@ -203,10 +204,12 @@ TEST_F(AutoEQTest, WholeBlocksMatchReferenceOnBothSchedules)
 
 TEST(AutoEQSchedules, FastPathIsBitIdenticalToBandByBand)
 {
-  // Block sizes around the wavefront depth and the measurement chunk, gains with some bands at exactly 0 dB.
+  // Block sizes around the wavefront depth and the measurement chunk, gains with some bands at exactly 0 dB;
+  // with the wider vector path (where the processor has it) and without.
   const int sizes[] = {1, 2, 3, 17, 30, 31, 32, 64, 511, 2048, autoEQ31Bands::kMidBufferSize + 77};
   for (int fs : {44100, 88200, 96000})
   {
+    eq_wavefront::SetWidePathAllowed(fs != 88200);
     autoEQ31Bands fast, plain;
     PluginSetup(fast, fs);
     PluginSetup(plain, fs);
@@ -232,6 +235,7 @@ TEST(AutoEQSchedules, FastPathIsBitIdenticalToBandByBand)
       }
     }
   }
+  eq_wavefront::SetWidePathAllowed(true);
 }
 
 TEST(AutoEQStability, BandsAtOrAboveNyquistStayStableAndHarmless)

@@ -119,14 +119,25 @@ describe('spectrum chart', () => {
     await sleep(1000);
     const y3 = await yOf(3);
     assert.ok((await strongestAround(editor.page, x, y3)) > 0.9, 'still curve faded');
-    const replacedAt = await editor.page.evaluate(() => performance.now());
-    await editor.run(call.SAMFD(90, { eq: flat(-3), freqs: BAND_FREQS }));
+    const strength = await strongestAround(editor.page, x, y3);
+    // Replace the curve and freeze the picture about 500 ms later; the frames' own times tell how long
+    // the old curve has been fading.
+    const fadedFrom = await editor.page.evaluate((script) => {
+      const t0 = document.chart._spectrumLayers.eq.lastFade;
+      (0, eval)(script);
+      return t0;
+    }, call.SAMFD(90, { eq: flat(-3), freqs: BAND_FREQS }));
     await sleep(500);
-    const old = await strongestAround(editor.page, x, y3);
-    const elapsed = (await editor.page.evaluate(() => performance.now())) - replacedAt;
-    const expected = Math.exp(-elapsed / 500);
-    assert.ok(Math.abs(old - expected) < 0.15, `old curve at ${old}, expected about ${expected.toFixed(2)} after ${elapsed.toFixed(0)} ms`);
+    const fadedTo = await editor.page.evaluate(() => {
+      document.chart.pause(true);
+      return document.chart._spectrumLayers.eq.lastFade;
+    });
+    const old = (await strongestAround(editor.page, x, y3)) / strength;
+    const expected = Math.exp(-(fadedTo - fadedFrom) / 500);
+    assert.ok(Math.abs(old - expected) < 0.06,
+      `old curve at ${old.toFixed(3)}, expected ${expected.toFixed(3)} after ${(fadedTo - fadedFrom).toFixed(0)} ms`);
     assert.ok((await strongestAround(editor.page, x, await yOf(-3))) > 0.9);
+    await editor.page.evaluate(() => document.chart.pause(false));
   });
 
   it('changes nothing on screen while paused', async () => {
@@ -186,6 +197,31 @@ describe('spectrum chart at device pixel ratio 2', () => {
       }));
       assert.deepEqual(sizes, { dpr: 2, ratio: 2 });
       await tooltipCases(editor);
+    } finally {
+      await editor.close();
+    }
+  });
+});
+
+describe('spectrum chart without WebGL', () => {
+  it('draws the curve on a plain canvas instead', async () => {
+    const editor = await EditorPage.launch({
+      initScript: () => {
+        const getContext = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+          return /webgl/.test(kind) ? null : getContext.call(this, kind, ...rest);
+        };
+      }
+    });
+    try {
+      await editor.open();
+      const gains = bandGains();
+      await editor.run(call.SAMFD(90, { eq: gains, freqs: BAND_FREQS }));
+      await editor.settle(3);
+      assert.equal(await editor.page.evaluate(() => !!document.chart._gl), false);
+      const point = await editor.page.evaluate((dB) => ({ x: document.chart._freqToX(125), y: document.chart._dbToY(dB) }), gains[8]);
+      assert.ok((await strongestAround(editor.page, point.x, point.y)) > 0.5);
+      assert.deepEqual(editor.pageErrors, []);
     } finally {
       await editor.close();
     }

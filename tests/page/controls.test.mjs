@@ -202,10 +202,18 @@ describe('controls', () => {
     const lit = () => editor.page.evaluate(() => Array.from(document.querySelectorAll('#gain-reduction .meter-on'))
       .map((p) => Number(p.getAttribute('data-value'))));
     await editor.run(call.SCVFD(108, 12.7));
-    await editor.settle(1);
-    const first = await lit();
-    assert.ok(first.length >= 8 && first.length <= 12, `lit ${first}`);
-    assert.deepEqual(first, Array.from({ length: first.length }, (_, i) => i + 1));
+    // The lit run starts at the top and only shrinks (one segment per 10 ms tick; how many ticks have
+    // passed by each look depends on the machine).
+    const looks = [];
+    for (let i = 0; i < 4; i++) {
+      await editor.settle(1);
+      looks.push(await lit());
+    }
+    looks.forEach((run, i) => {
+      assert.deepEqual(run, Array.from({ length: run.length }, (_, k) => k + 1), `look ${i}: ${run}`);
+      assert.ok(run.length <= 12 && (i === 0 || run.length <= looks[i - 1].length), `look ${i}: ${run}`);
+    });
+    assert.equal(await editor.page.evaluate(() => GetControlById('gain-reduction')._decayTime), 10);
     // The plug-in posts nothing for meter values; after 120 ms and more no segment is lit.
     await sleep(250);
     await editor.settle(1);
@@ -218,5 +226,19 @@ describe('controls', () => {
       return Array.from(document.querySelectorAll('#gain-reduction .meter-on')).map((p) => Number(p.getAttribute('data-value')));
     });
     assert.deepEqual(exact, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]);
+  });
+
+  it('reads the meter flags from markup without running them as script', async () => {
+    const result = await editor.page.evaluate(() => {
+      const element = document.createElement('div');
+      element.id = 'probe-meter';
+      element.innerHTML = '<p data-value="1"></p><p data-value="2"></p>';
+      document.body.appendChild(element);
+      const flags = ['window.__pwned = 1', 'false', 'TRUE', null].map((text) =>
+        new iSegmentMeter({ id: 'probe-meter', minVal: '0', maxVal: '2', decayTime: '0', peakHold: text })._peakHold);
+      element.remove();
+      return { flags, pwned: window.__pwned };
+    });
+    assert.deepEqual(result, { flags: [true, false, true, true], pwned: undefined });
   });
 });

@@ -55,6 +55,7 @@ describe('document in the browser', () => {
     for (const id of ['aboutModal', 'loadPresetModal', 'savePresetModal']) {
       await editor.page.evaluate((i) => bootstrap.Modal.getOrCreateInstance(document.getElementById(i)).show(), id);
       await editor.page.waitForSelector(`#${id}.show`);
+      if (id === 'aboutModal') await editor.screenshot('about-box');
       await editor.page.evaluate((i) => bootstrap.Modal.getOrCreateInstance(document.getElementById(i)).hide(), id);
       await editor.page.waitForSelector(`#${id}`, { state: 'hidden' });
     }

@@ -1,6 +1,9 @@
 #include "EqWavefront.h"
 
+#include "EqMeasureKernel.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 namespace eq_wavefront
@@ -14,8 +17,10 @@ typedef int64_t v2i __attribute__((vector_size(16)));
 
 // Stages per pass of the cascade: their states fit the 16 vector registers of the baseline instruction set.
 constexpr int kStagesPerPass = 3;
-// Bands (two vectors of two lanes) per pass of the measurement, for the same reason.
-constexpr int kBandsPerPass = 4;
+// Vectors of two bands per pass of the measurement, for the same reason.
+constexpr int kMeasureVectors = 2;
+
+std::atomic<bool> gWideAllowed{true};
 
 // A pass of S cascaded stereo biquads over the block, in place. Step t runs stage j on sample t - j, taking
 // as input the output stage j - 1 produced in step t - 1 (its y1): the S stages of one step are independent
@@ -92,62 +97,6 @@ void CascadePass(RBJ::BiquadFilter* const* l, RBJ::BiquadFilter* const* r, doubl
   }
 }
 
-// One pass of G vectors (2 bands each) of band-pass filter, envelope and peak over the same input.
-template <int G>
-void MeasurePass(RBJ::BandPass* f, BandEnvelope* env, int lanes, const double* input, int n, double peakScale,
-                 double* peaks)
-{
-  constexpr int W = 2 * G;
-  double c[14][W] = {};
-  for (int b = 0; b < lanes; ++b)
-  {
-    c[0][b] = f[b].mB0, c[1][b] = f[b].mB1, c[2][b] = f[b].mB2, c[3][b] = f[b].mA1, c[4][b] = f[b].mA2;
-    c[5][b] = f[b].mX1, c[6][b] = f[b].mX2, c[7][b] = f[b].mY1, c[8][b] = f[b].mY2;
-    c[9][b] = env[b].mEnvelope, c[10][b] = env[b].mRise, c[11][b] = 1.0 - env[b].mRise;
-    c[12][b] = env[b].mFall, c[13][b] = 1.0 - env[b].mFall;
-  }
-  // Unused lanes run an all-zero filter and are never written back.
-  v2d b0[G], b1[G], b2[G], a1[G], a2[G], x1[G], x2[G], y1[G], y2[G], e[G], rise[G], riseC[G], fall[G], fallC[G], p[G];
-  for (int g = 0; g < G; ++g)
-  {
-    const int i = 2 * g;
-    b0[g] = v2d{c[0][i], c[0][i + 1]}, b1[g] = v2d{c[1][i], c[1][i + 1]}, b2[g] = v2d{c[2][i], c[2][i + 1]};
-    a1[g] = v2d{c[3][i], c[3][i + 1]}, a2[g] = v2d{c[4][i], c[4][i + 1]};
-    x1[g] = v2d{c[5][i], c[5][i + 1]}, x2[g] = v2d{c[6][i], c[6][i + 1]};
-    y1[g] = v2d{c[7][i], c[7][i + 1]}, y2[g] = v2d{c[8][i], c[8][i + 1]};
-    e[g] = v2d{c[9][i], c[9][i + 1]}, rise[g] = v2d{c[10][i], c[10][i + 1]}, riseC[g] = v2d{c[11][i], c[11][i + 1]};
-    fall[g] = v2d{c[12][i], c[12][i + 1]}, fallC[g] = v2d{c[13][i], c[13][i + 1]};
-    p[g] = v2d{i < lanes ? peaks[i] : 0.0, i + 1 < lanes ? peaks[i + 1] : 0.0};
-  }
-  const v2d scale = {peakScale, peakScale};
-  const v2i absMask = {INT64_MAX, INT64_MAX};
-  for (int k = 0; k < n; ++k)
-  {
-    const v2d x = {input[k], input[k]};
-#pragma GCC unroll 8
-    for (int g = 0; g < G; ++g)
-    {
-      const v2d y = b0[g] * x + b1[g] * x1[g] + b2[g] * x2[g] - a1[g] * y1[g] - a2[g] * y2[g];
-      x2[g] = x1[g];
-      x1[g] = x;
-      y2[g] = y1[g];
-      y1[g] = y;
-      const v2d ax = (v2d)((v2i)y & absMask); // |y| as fabs: clears the sign bit only
-      const v2d up = e[g] * rise[g] + riseC[g] * ax;
-      const v2d down = e[g] * fall[g] + fallC[g] * ax;
-      e[g] = ax > e[g] ? up : down;
-      const v2d v = e[g] * scale;
-      p[g] = p[g] < v ? v : p[g]; // std::max(p, v)
-    }
-  }
-  for (int b = 0; b < lanes; ++b)
-  {
-    const int g = b / 2, l = b % 2;
-    f[b].mX1 = x1[g][l], f[b].mX2 = x2[g][l], f[b].mY1 = y1[g][l], f[b].mY2 = y2[g][l];
-    env[b].mEnvelope = e[g][l];
-    peaks[b] = p[g][l];
-  }
-}
 } // namespace
 
 void FilterCascade(RBJ::BiquadFilter* const* ch0Stages, RBJ::BiquadFilter* const* ch1Stages, int numStages,
@@ -155,20 +104,22 @@ void FilterCascade(RBJ::BiquadFilter* const* ch0Stages, RBJ::BiquadFilter* const
 {
   if (n <= 0)
     return;
-  int j = 0;
+  int j = gWideAllowed.load(std::memory_order_relaxed) ? FilterCascadeWide(ch0Stages, ch1Stages, numStages, ch0, ch1, n) : 0;
   for (; j + kStagesPerPass <= numStages; j += kStagesPerPass)
     CascadePass<kStagesPerPass>(ch0Stages + j, ch1Stages + j, ch0, ch1, n);
   for (; j < numStages; ++j)
     CascadePass<1>(ch0Stages + j, ch1Stages + j, ch0, ch1, n);
 }
 
+void SetWidePathAllowed(bool allowed) { gWideAllowed.store(allowed, std::memory_order_relaxed); }
+
 void MeasureBands(RBJ::BandPass* filters, BandEnvelope* envelopes, int numBands, const double* input, int n,
                   double peakScale, double* peaks)
 {
   if (n <= 0)
     return;
-  for (int b = 0; b < numBands; b += kBandsPerPass)
-    MeasurePass<kBandsPerPass / 2>(filters + b, envelopes + b, std::min(kBandsPerPass, numBands - b), input, n,
-                                   peakScale, peaks + b);
+  if (gWideAllowed.load(std::memory_order_relaxed) && MeasureBandsWide(filters, envelopes, numBands, input, n, peakScale, peaks))
+    return;
+  MeasureAllT<v2d, v2i, kMeasureVectors>(filters, envelopes, numBands, input, n, peakScale, peaks);
 }
 } // namespace eq_wavefront

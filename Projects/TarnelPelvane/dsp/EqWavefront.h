@@ -17,4 +17,17 @@ void FilterCascade(RBJ::BiquadFilter* const* ch0Stages, RBJ::BiquadFilter* const
 // and raises peaks[i] to the largest envelope x peakScale of band i.
 void MeasureBands(RBJ::BandPass* filters, BandEnvelope* envelopes, int numBands, const double* input, int n,
                   double peakScale, double* peaks);
+
+// Lets tests and benchmarks run the baseline measurement on a processor that has the wider path (both give the
+// same bits). Allowed by default.
+void SetWidePathAllowed(bool allowed);
+
+// The same measurement with four bands per vector where the processor has them (AVX2 builds); returns false
+// when it did not run.
+bool MeasureBandsWide(RBJ::BandPass* filters, BandEnvelope* envelopes, int numBands, const double* input, int n,
+                      double peakScale, double* peaks);
+// The leading stages of the cascade with two stages per vector where the processor has them (AVX2 builds);
+// returns how many stages it ran (0 when it did not run).
+int FilterCascadeWide(RBJ::BiquadFilter* const* ch0Stages, RBJ::BiquadFilter* const* ch1Stages, int numStages,
+                      double* ch0, double* ch1, int n);
 } // namespace eq_wavefront

@@ -100,7 +100,7 @@ export class EditorPage {
 
   async _launch({
     document = null, viewport = { width: 800, height: 600 }, screen = { width: 1920, height: 1080 },
-    colorScheme = 'light', deviceScaleFactor = 1, reducedMotion = 'reduce', onMessage = null, html = null
+    colorScheme = 'light', deviceScaleFactor = 1, reducedMotion = 'reduce', onMessage = null, html = null, initScript = null
   }) {
     this.outsideRequests = [];
     this.pageErrors = [];
@@ -142,6 +142,8 @@ export class EditorPage {
         window.__tpHostReceive(text);
       };
     });
+    // Stands in for a web view that lacks something (for example WebGL).
+    if (initScript) await this.context.addInitScript(initScript);
     this.html = html !== null ? html : fs.readFileSync(document || documentPath(), 'utf8');
     this.page = this.context.pages()[0] || (await this.context.newPage());
     this.page.on('pageerror', (error) => this.pageErrors.push(String(error)));

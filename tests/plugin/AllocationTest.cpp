@@ -1,0 +1,82 @@
+// Once sizes are set, a block allocates nothing: learning or not, FAT or GLUE, mono or stereo, oversampled
+// or not, with parameter changes, a learning restart and shorter blocks in between.
+#include <gtest/gtest.h>
+
+// The counting allocator below hands out malloc memory for every form of new.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "PluginTestSupport.h"
+
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, std::align_val_t align) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t a = static_cast<std::size_t>(align);
+  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace plugin_test;
+
+TEST(PluginAllocations, NoAllocationPerBlockOnceSizesAreSet) {
+  for (int rate : {44100, 96000}) {
+    for (int channels : {1, 2}) {
+      for (int type : {0, 1}) {
+        auto p = MakePlugin(rate, 512, channels);
+        SetParam(*p, TarnelPelvane::kCompressionType, type);
+        const auto in = LearningSignal(rate, rate * 5);
+        std::vector<std::vector<double>> out(2, std::vector<double>(in[0].size()));
+        // Warm-up block: the first block configures the chain.
+        const double* ins0[2] = {in[0].data(), in[1].data()};
+        double* outs0[2] = {out[0].data(), out[1].data()};
+        p->ProcessDouble(ins0, outs0, 512);
+
+        gAllocations = 0;
+        long pos = 512;
+        int blockIndex = 0;
+        while (pos + 512 <= static_cast<long>(in[0].size())) {
+          // Shorter blocks now and then, as hosts send at loop points.
+          const int n = (blockIndex % 7 == 3) ? 100 : 512;
+          if (blockIndex == 40) p->SetParamFromHostInBlock(TarnelPelvane::kEQAmount, 0.3, 0);
+          if (blockIndex == 41) p->SetParamFromHostInBlock(TarnelPelvane::kCompressionAmount, 0.9, 0);
+          if (blockIndex == 42) p->SetParamFromHostInBlock(TarnelPelvane::kOutputGain, 0.7, 0);
+          const double* ins[2] = {in[0].data() + pos, in[1].data() + pos};
+          double* outs[2] = {out[0].data() + pos, out[1].data() + pos};
+          gCounting = true;
+          p->ProcessDouble(ins, outs, n);
+          gCounting = false;
+          if (blockIndex == 300) p->RestartLearning();
+          pos += n;
+          ++blockIndex;
+        }
+        EXPECT_EQ(gAllocations.load(), 0) << rate << " Hz, " << channels << " ch, type " << type;
+      }
+    }
+  }
+}
+
+}  // namespace

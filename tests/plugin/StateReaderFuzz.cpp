@@ -1,0 +1,68 @@
+// Fuzz target for the state reader: the input is read as a whole chunk, from a position inside it, and as
+// a document text behind a correct length, so mutations reach the JSON as well as the length prefix.
+// Whatever it reads, every parameter stays in its range and the learned values stay finite and in range.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "StateChunk.h"
+#include "StateDocument.h"
+#include "TarnelPelvane.h"
+
+namespace {
+
+TarnelPelvane& Plugin() {
+  static std::unique_ptr<TarnelPelvane> p = [] {
+    const auto dir = std::filesystem::temp_directory_path() / "tp-state-fuzz";
+    std::filesystem::create_directories(dir);
+#ifdef _WIN32
+    _putenv_s("XDG_CONFIG_HOME", dir.string().c_str());
+#else
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+#endif
+    return std::unique_ptr<TarnelPelvane>(NewPluginInstance(fx::InstanceInfo{}));
+  }();
+  return *p;
+}
+
+void Check(TarnelPelvane& p) {
+  for (int i = 0; i < p.NParams(); ++i) {
+    const fx::IParam* param = p.GetParam(i);
+    const double v = param->Value();
+    if (!(v >= param->Min() && v <= param->Max())) std::abort();
+  }
+  const double gain = p.LearnedInputGain(), thresh = p.LearnedThresholdDB();
+  if (!(gain >= StateDocument::kMinInputGain && gain <= StateDocument::kMaxInputGain)) std::abort();
+  if (!(thresh >= StateDocument::kMinThresholdDB && thresh <= StateDocument::kMaxThresholdDB)) std::abort();
+  if (!std::isfinite(p.mT4KBCPeak.load()) || !std::isfinite(p.mT4KBCRMS.load())) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  TarnelPelvane& p = Plugin();
+
+  fx::StateChunk raw;
+  raw.PutBytes(data, static_cast<int32_t>(size));
+  const int end = p.ReadStateChunk(raw, 0);
+  if (end > static_cast<int>(size)) std::abort();
+  Check(p);
+  if (size > 0) {
+    const int start = data[0] % static_cast<int>(size + 1);
+    if (p.ReadStateChunk(raw, start) > static_cast<int>(size)) std::abort();
+    Check(p);
+  }
+
+  fx::StateChunk doc;
+  const int32_t n = static_cast<int32_t>(size);
+  doc.Put(n);
+  doc.PutBytes(data, n);
+  const int docEnd = p.ReadStateChunk(doc, 0);
+  if (docEnd > 0 && docEnd != 4 + n) std::abort();
+  Check(p);
+  return 0;
+}
