@@ -1,7 +1,9 @@
 #include "IFxVST3ControllerBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -61,14 +63,15 @@ const char* IFxVST3ControllerBase::MidiControllerName(int controller, char* buff
 
 void IFxVST3ControllerBase::SetUpParameters(IFxAPIBase& plug, bool isInstrument, bool doesMidiIn) {
   if (!mParameters || !mEffect) return;
+  std::unique_ptr<IFxVST3BypassParameter> bypass;
   if (!isInstrument) {
-    auto* bypass = new IFxVST3BypassParameter;
+    bypass = std::make_unique<IFxVST3BypassParameter>();
     bypass->appendString(u"off");
     bypass->appendString(u"on");
-    mBypassParameter = static_cast<IFxVST3BypassParameter*>(mParameters->addParameter(bypass));
   }
   mEffect->addUnit(new vst3::Unit(u"Root", vst3::kRootUnitId, vst3::kNoParentUnitId, vst3::kNoProgramListId));
   int units = 1;
+  std::vector<vst3::UnitID> groupUnits;
   for (int i = 0; i < plug.NParams(); ++i) {
     IParam* param = plug.GetParam(i);
     if (!param) continue;
@@ -83,12 +86,19 @@ void IFxVST3ControllerBase::SetUpParameters(IFxAPIBase& plug, bool isInstrument,
       } else {
         plug.AddParamGroup(group);
         unit = plug.NParamGroups();
+      }
+      // The group list outlives a terminate; the units do not, so a later initialize adds them again.
+      if (std::find(groupUnits.begin(), groupUnits.end(), unit) == groupUnits.end()) {
+        groupUnits.push_back(unit);
         mEffect->addUnit(new vst3::Unit(vst3::ToUtf16(group).c_str(), unit, vst3::kRootUnitId, vst3::kNoProgramListId));
         ++units;
       }
     }
     mParameters->addParameter(new IFxVST3Parameter(*param, static_cast<vst3::ParamID>(i), unit));
   }
+  // Hosts list the plug-in's own parameters first, at the indexes that equal their identifiers, and the
+  // host bypass after them.
+  if (bypass) mBypassParameter = static_cast<IFxVST3BypassParameter*>(mParameters->addParameter(bypass.release()));
   if (doesMidiIn) {
     const vst3::UnitID ccUnit = ++units;
     mEffect->addUnit(new vst3::Unit(u"MIDI CCs", ccUnit, vst3::kRootUnitId, vst3::kNoProgramListId));

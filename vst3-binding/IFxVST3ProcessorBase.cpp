@@ -70,7 +70,7 @@ void IFxVST3ProcessorBase::AddBuses(vst3::SingleComponentEffect& effect, int dir
     vst3::String128 name16;
     vst3::Utf8ToUtf16(name.Get(), name16, 128);
     const vst3::BusType type = i == 0 ? vst3::kMain : vst3::kAux;
-    const vst3::int32 flags = i == 0 ? vst3::BusInfo::kDefaultActive : 0;
+    const vst3::int32 flags = i == 0 ? static_cast<vst3::int32>(vst3::BusInfo::kDefaultActive) : 0;
     if (direction == kBusInput)
       effect.addAudioInput(name16, arr, type, flags);
     else
@@ -395,11 +395,12 @@ void IFxVST3ProcessorBase::WriteOutputEvents(SpscQueue<SysExPacket>& sysExFromUI
           const int kind = m.status & 0xF0;
           // The 14-bit pitch bend travels as its low 7 bits in value and its high 7 bits in value 2, which
           // are the message's two data bytes.
-          e.midiCCOut.controlNumber = static_cast<vst3::uint8>(kind == 0xA0   ? vst3::kCtrlPolyPressure
-                                                               : kind == 0xB0 ? m.data1
-                                                               : kind == 0xC0 ? vst3::kCtrlProgramChange
-                                                               : kind == 0xD0 ? vst3::kAfterTouch
-                                                                              : vst3::kPitchBend);
+          const int number = kind == 0xA0   ? int{vst3::kCtrlPolyPressure}
+                             : kind == 0xB0 ? int{m.data1}
+                             : kind == 0xC0 ? int{vst3::kCtrlProgramChange}
+                             : kind == 0xD0 ? int{vst3::kAfterTouch}
+                                            : int{vst3::kPitchBend};
+          e.midiCCOut.controlNumber = static_cast<vst3::uint8>(number);
           e.midiCCOut.value = static_cast<vst3::int8>(kind == 0xB0 ? m.data2 : m.data1);
           e.midiCCOut.value2 = static_cast<vst3::int8>(kind == 0xA0 || kind == 0xD0 || kind == 0xE0 ? m.data2 : 0);
           break;

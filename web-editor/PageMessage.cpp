@@ -21,19 +21,18 @@ using json = nlohmann::json;
 std::optional<int32_t> IntField(const json& msg, const char* key) {
   const auto it = msg.find(key);
   if (it == msg.end() || !it->is_number()) return std::nullopt;
-  if (it->is_number_integer() || it->is_number_unsigned()) {
-    if (it->is_number_unsigned()) {
-      const uint64_t v = it->get<uint64_t>();
-      if (v > uint64_t(std::numeric_limits<int32_t>::max())) return std::nullopt;
-      return int32_t(v);
-    }
+  constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+  if (it->is_number_unsigned()) {
+    const uint64_t v = it->get<uint64_t>();
+    return v <= uint64_t(kMax) ? std::optional<int32_t>(int32_t(v)) : std::nullopt;
+  }
+  if (it->is_number_integer()) {
     const int64_t v = it->get<int64_t>();
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return std::nullopt;
-    return int32_t(v);
+    return v >= kMin && v <= kMax ? std::optional<int32_t>(int32_t(v)) : std::nullopt;
   }
   const double v = std::trunc(it->get<double>());
-  if (!(v >= double(std::numeric_limits<int32_t>::min()) && v <= double(std::numeric_limits<int32_t>::max())))
-    return std::nullopt;
+  if (!(v >= double(kMin) && v <= double(kMax))) return std::nullopt;  // also NaN and infinities
   return int32_t(v);
 }
 

@@ -525,7 +525,11 @@ int TarnelPelvane::ReadStateChunk(const fx::StateChunk& chunk, int startPos) {
   }
   // Learned values are clamped to the ranges learning itself keeps to, so no restored document can drive the
   // compressors to inf or NaN.
-  if (content.isLearning) mIsLearning.store(*content.isLearning);
+  if (content.isLearning) {
+    // The restored document decides; a restart still waiting for the audio thread would overwrite it.
+    mRestartRequested.store(false);
+    mIsLearning.store(*content.isLearning);
+  }
   if (content.inputGain)
     mT1176InputGain.store(std::clamp(*content.inputGain, StateDocument::kMinInputGain, StateDocument::kMaxInputGain));
   if (content.peak) mT4KBCPeak.store(std::clamp(*content.peak, StateDocument::kMinLevel, StateDocument::kMaxLevel));

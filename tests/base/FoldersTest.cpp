@@ -45,21 +45,20 @@ TEST(Folders, WindowsKnownFoldersAndSuffixes) {
   ASSERT_FALSE(local.empty());
   EXPECT_EQ(Settings("TarnelPelvane"), local + "\\TarnelPelvane");
   EXPECT_EQ(Text(&BrowserCacheFolder), roaming + "\\Tarnel\\WebViewCache");
-  EXPECT_EQ(Text(&DesktopFolder), Shell(CSIDL_DESKTOPDIRECTORY).empty() ? Text(&DesktopFolder)
-                                                                         : Shell(CSIDL_DESKTOP));
+  EXPECT_EQ(Text(&DesktopFolder), Shell(CSIDL_DESKTOP));
   GrowString module;
   HostFolder(module);
   EXPECT_TRUE(EndsWith(module.Get(), "\\")) << module.Get();
 }
 
 TEST(Folders, WindowScaleFactorOfAWindow) {
+  EXPECT_FLOAT_EQ(WindowScaleFactor(nullptr), 1.0f);  // an invalid window: 1.0, never 0
   HWND window = CreateWindowExW(0, L"STATIC", L"scale", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
   if (!window) GTEST_SKIP() << "no window station";
   const UINT dpi = GetDpiForWindow(window);
   EXPECT_FLOAT_EQ(WindowScaleFactor(window), dpi > 0 ? float(dpi) / 96.0f : 1.0f);
   DestroyWindow(window);
-  EXPECT_FLOAT_EQ(WindowScaleFactor(nullptr), 1.0f);  // an invalid window: 1.0, never 0
 }
 
 #else

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "CommaLocale.h"
 
@@ -318,6 +320,34 @@ TEST(IParam, WriteJsonEscapesWhateverTheNamesHold) {
   IParam infinite;
   infinite.ConfigureDouble("i", 0.0, -std::numeric_limits<double>::infinity(), 1.0, 0.0);
   EXPECT_FALSE(nlohmann::json::parse(Json(infinite, 0), nullptr, false).is_discarded());
+}
+
+}  // namespace
+}  // namespace fx
+
+namespace fx {
+namespace {
+
+TEST(IParam, ValueCrossesThreadsWhole) {
+  IParam p;
+  p.ConfigureGain("g", 0.0, -60.0, 12.0, 0.1);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 20000; ++i) {
+      p.Set((i & 1) ? -60.0 : 12.0);
+      p.SetNormalized((i & 2) ? kNaN : 0.5);
+    }
+    done = true;
+  });
+  int torn = 0;
+  while (!done.load()) {
+    const double v = p.Value();
+    torn += !(v == 0.0 || v == -60.0 || v == 12.0 || v == -24.0);
+    const double x = p.GetNormalized();
+    torn += !(x >= 0.0 && x <= 1.0);
+  }
+  writer.join();
+  EXPECT_EQ(torn, 0);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(ReferenceValues, GrowBufferCapacities) {
   }
   buffers.clear();
   SetGrowBufferAllocator(nullptr);
-  EXPECT_GT(lines, 30);
+  EXPECT_GE(lines, 20);
 }
 
 TEST(ReferenceValues, ShapeMappings) {

@@ -42,22 +42,30 @@ TEST(WinTimer, MessageLoopDispatchesTicksOnTheCreatingThread) {
   EXPECT_GE(elapsed, 150u);  // about every 50 ms
 }
 
+// Takes the next expiry off the thread's queue without dispatching it.
+bool TakeTimerMessage(MSG& msg) {
+  const ULONGLONG end = GetTickCount64() + 2000;
+  while (GetTickCount64() < end) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    if (PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) return true;
+  }
+  return false;
+}
+
 TEST(WinTimer, TickAlreadyQueuedBeforeCancelIsIgnored) {
   int ticks = 0;
   std::unique_ptr<Timer> timer(Timer::Schedule([&](Timer&) { ++ticks; }, 10));
-  // Take one expiry off the queue without dispatching it, cancel, then dispatch it late.
+  // Control: an expiry taken off the queue and dispatched late reaches a running timer.
   MSG pending = {};
-  bool got = false;
-  const ULONGLONG end = GetTickCount64() + 2000;
-  while (!got && GetTickCount64() < end) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    got = PeekMessageW(&pending, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE) != 0;
-  }
-  ASSERT_TRUE(got);
+  ASSERT_TRUE(TakeTimerMessage(pending));
+  DispatchMessageW(&pending);
+  ASSERT_EQ(ticks, 1);
+  // The same late dispatch after Cancel finds no listed timer.
+  ASSERT_TRUE(TakeTimerMessage(pending));
   timer->Cancel();
   DispatchMessageW(&pending);
   RunMessageLoop(60, [] { return false; });
-  EXPECT_EQ(ticks, 0);
+  EXPECT_EQ(ticks, 1);
 }
 
 TEST(WinTimer, CancelInsideCallbackWithTwoTimers) {

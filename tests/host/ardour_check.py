@@ -91,10 +91,19 @@ class Workspace:
         env = {"LD_LIBRARY_PATH": ARDOUR_LIB}
         return self.run([os.path.join(ARDOUR_LIB, "ardour-vst3-scanner"), "-f", self.bundle], env)
 
-    def lua(self, script, env):
+    def lua(self, script, env, before_retry=None):
         rc, lines = self.run(["ardour7-lua", os.path.join(HERE, script)], env)
         for l in lines:
             print("   |", l)
+        if rc < 0:
+            # The session tool itself died from a signal (it now and then crashes while shutting down); the
+            # step is repeated once from the same saved files, and a second crash is a failure.
+            print("   (ardour7-lua ended by signal %d; running %s once more)" % (-rc, script), flush=True)
+            if before_retry:
+                before_retry()
+            rc, lines = self.run(["ardour7-lua", os.path.join(HERE, script)], env)
+            for l in lines:
+                print("   |", l)
         return rc, lines
 
 
@@ -185,7 +194,7 @@ def do_session(ws, args):
            "TP_PARAMS": ";".join(args.param), "TP_EXPORT_DIR": export_dir,
            "TP_EXPORT_FRAMES": str(int(48000 * args.seconds)), "TP_PRESET_ID": PRESET_ID}
 
-    rc, lines = ws.lua("ardour_create.lua", env)
+    rc, lines = ws.lua("ardour_create.lua", env, lambda: shutil.rmtree(sess_dir, ignore_errors=True))
     if not check(rc == 0 and any(l.startswith("OK\tcreate") for l in lines), "session created with the plug-in"):
         return
     rc, lines = ws.lua("ardour_export.lua", env)
@@ -234,7 +243,8 @@ def main():
     ap.add_argument("--category", default="Fx")
     ap.add_argument("--inputs", type=int, default=2)
     ap.add_argument("--outputs", type=int, default=2)
-    ap.add_argument("--param", action="append", default=[], help="Label=normalized value")
+    ap.add_argument("--param", action="append", default=[],
+                    help="Label=value, in the parameter's own units (ardour converts through the controller)")
     ap.add_argument("--seconds", type=float, default=2.0)
     ap.add_argument("--keep", action="store_true", help="keep the work folder")
     args = ap.parse_args()

@@ -1,5 +1,6 @@
 -- Creates a session on the dummy backend with one stereo track: a noise generator, then the plug-in under
--- test with the parameters given in TP_PARAMS ("Label=value;..." normalized values), and saves it.
+-- test with the parameters given in TP_PARAMS ("Label=value;...", values in the parameter's own units, which
+-- ardour converts through the plug-in's controller), and saves it.
 local function say(...)
   local t = {}
   for _, v in ipairs({...}) do t[#t + 1] = tostring(v) end

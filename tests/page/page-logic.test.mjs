@@ -9,12 +9,23 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 describe('learning overlay', () => {
   let editor;
-  const overlay = () => editor.page.evaluate(() => ({
-    hidden: document.getElementById('learning-overlay').classList.contains('d-none'),
-    text: document.getElementById('learning-progress').textContent,
-    width: document.getElementById('learning-progress-fill').style.width,
-    status: document.getElementById('learning-status').textContent
-  }));
+  // The steps that depend on each other run inside one evaluation, so a slow machine cannot let the
+  // overlay's timers fire between them.
+  const steps = (scripts) => editor.page.evaluate((list) => list.map((script) => {
+    if (script === 'RESET') document.getElementById('btn-auto-eq').click();
+    else (0, eval)(script);
+    return {
+      hidden: document.getElementById('learning-overlay').classList.contains('d-none'),
+      text: document.getElementById('learning-progress').textContent,
+      width: document.getElementById('learning-progress-fill').style.width,
+      status: document.getElementById('learning-status').textContent
+    };
+  }), scripts);
+  const overlay = async () => (await steps(['0']))[0];
+  const progress = (pct) => call.SAMFD(-901, { msg: 'Learning compression parameters...', pct });
+  const done = call.SAMFD(-900, { msg: 'done' });
+  const learningText = 'Learning compression parameters...';
+
   before(async () => {
     editor = await EditorPage.launch();
     await editor.open({ learning: true });
@@ -22,41 +33,40 @@ describe('learning overlay', () => {
   after(async () => { await editor.close(); });
 
   it('shows progress: 0 % first, then the rounded value, never above 100 %', async () => {
-    const progress = (pct) => call.SAMFD(-901, { msg: 'Learning compression parameters...', pct });
-    await editor.run(progress(17.5));
-    assert.deepEqual(await overlay(), { hidden: false, text: '0%', width: '0%', status: 'Learning compression parameters...' });
-    await editor.run(progress(47.5));
-    assert.equal((await overlay()).text, '48%');
+    const seen = await steps([progress(17.5), progress(47.5), progress(140)]);
+    assert.deepEqual(seen, [
+      { hidden: false, text: '0%', width: '0%', status: learningText },
+      { hidden: false, text: '48%', width: '47.5%', status: learningText },
+      { hidden: false, text: '100%', width: '100%', status: learningText }
+    ]);
+    // A picture for people, mid-way through a run.
+    await editor.run(progress(62.4));
     await editor.screenshot('learning-overlay');
-    await editor.run(progress(140));
-    assert.deepEqual((await overlay()).text, '100%');
   });
 
   it('closes 400 ms after the end of learning', async () => {
-    await editor.run(call.SAMFD(-900, { msg: 'done' }));
-    assert.deepEqual(await overlay(), { hidden: false, text: '100%', width: '100%', status: 'Learning compression parameters...' });
+    const [, ended] = await steps([progress(50), done]);
+    assert.deepEqual(ended, { hidden: false, text: '100%', width: '100%', status: learningText });
     await sleep(600);
     assert.equal((await overlay()).hidden, true);
   });
 
   it('RESET shows 0 % at once and asks the plug-in to learn again; a pending close does not end the new run', async () => {
-    await editor.run(call.SAMFD(-900, { msg: 'done' }));
     const start = await editor.postedCount();
-    await editor.page.click('#btn-auto-eq');
-    const shown = await overlay();
+    const [, shown] = await steps([done, 'RESET']);
     assert.equal(shown.hidden, false);
     assert.equal(shown.text, '0%');
     assert.equal(shown.width, '0%');
-    assert.notEqual(shown.status, 'Learning compression parameters...', 'stale status of the finished run');
+    assert.notEqual(shown.status, learningText, 'stale status of the finished run');
     assert.deepEqual(await editor.tagged(start), [{ tag: -900, ctrlTag: -1, text: '1' }]);
     await sleep(600);
-    assert.equal((await overlay()).hidden, false, 'the finished run closed the new one');
-    await editor.run(call.SAMFD(-901, { msg: 'Learning compression parameters...', pct: 30 }));
-    assert.equal((await overlay()).text, '30%');
+    const [still, next] = await steps(['0', progress(30)]);
+    assert.equal(still.hidden, false, 'the finished run closed the new one');
+    assert.equal(next.text, '30%');
   });
 
   it('does not stay up when learning ends without a word (state restore, preset load)', async () => {
-    await editor.run(call.SAMFD(-901, { msg: 'Learning compression parameters...', pct: 40 }));
+    await editor.run(progress(40));
     assert.equal((await overlay()).hidden, false);
     await sleep(3400);
     assert.equal((await overlay()).hidden, true);

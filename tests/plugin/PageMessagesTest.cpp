@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "PluginTestSupport.h"
-#include "RecordingWebView.h"
+#include "testing/RecordingWebView.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ TEST_F(PageMessages, UserPresetsSaveListAndLoad) {
 TEST_F(PageMessages, UnsafePresetNamesAreRefused) {
   const fs::path outside = fs::path(folder).parent_path() / "evil.fxp";
   fs::remove(outside);
-  for (const std::string name : {"../evil", "a/b", "a\\b", "c:x", std::string("bad\xff\xfe"), std::string("x\ny"),
+  for (const std::string& name : {std::string("../evil"), std::string("a/b"), std::string("a\\b"), std::string("c:x"), std::string("bad\xff\xfe"), std::string("x\ny"),
                                  std::string(300, 'n')}) {
     rec->ClearRecords();
     Send(EditorMessageTag::SaveUserPreset, name);

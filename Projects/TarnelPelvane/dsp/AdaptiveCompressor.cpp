@@ -14,6 +14,13 @@ constexpr double kCeiling = -0.0011512925464969787; // -0.01 dB in log units
 constexpr double kAutoKneeRatio = 2.0;            // ratio used while the knee follows the threshold
 
 bool IsUsableRate(double sr) { return sr >= 0.0 && sr < 1e9; }
+
+// Hold length in whole samples, kept within the counter's range.
+int32_t HoldSamples(double sr, double ms)
+{
+  const double n = sr * ms / 1000.0;
+  return n < 2147483647.0 ? static_cast<int32_t>(n) : 2147483647;
+}
 } // namespace
 
 AdaptiveCompressor::AdaptiveCompressor(double minAttackMs, double maxTimeMs, double minReleaseMs)
@@ -29,7 +36,7 @@ void AdaptiveCompressor::SetSampleRate(double sr)
     return;
   mSampleRate = sr;
   mStage1.sampleRate = mStage2.sampleRate = static_cast<int>(sr);
-  mHoldLength = static_cast<int32_t>(sr * mHoldMs / 1000.0);
+  mHoldLength = HoldSamples(sr, mHoldMs);
   if (mDetectorMode == kDetectorRms)
   {
     mRmsHead = mRmsCount = 0;
@@ -90,10 +97,10 @@ void AdaptiveCompressor::SetRmsWindowMs(double ms)
 
 void AdaptiveCompressor::SetHoldMs(double ms)
 {
-  if (!(ms >= 0.0) || !(ms * mSampleRate / 1000.0 < 2147483647.0))
+  if (!(ms >= 0.0) || std::isinf(ms))
     return;
   mHoldMs = ms;
-  mHoldLength = static_cast<int32_t>(mSampleRate * ms / 1000.0);
+  mHoldLength = HoldSamples(mSampleRate, ms);
 }
 
 void AdaptiveCompressor::SetSecondRelease(bool on)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace
@@ -111,6 +112,130 @@ inline Complex Sub(Complex a, Complex b) { return {a.re - b.re, a.im - b.im}; }
 inline Complex Mul(Complex a, Complex b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
 inline Complex Conj(Complex a) { return {a.re, -a.im}; }
 
+// Two complex values per vector. The products are formed with the same roundings as Mul (a negation and the
+// order of an addition change no bits), so the paired loops give the scalar loop's results exactly.
+typedef float v4f __attribute__((vector_size(16)));
+
+inline v4f Load2(const Complex* p)
+{
+  v4f v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store2(Complex* p, v4f v) { std::memcpy(p, &v, sizeof v); }
+inline v4f SwapParts(v4f a) { return __builtin_shufflevector(a, a, 1, 0, 3, 2); }
+// (a.re + i a.im)(w.re + i w.im) per complex, or with the conjugate of w when Conjugate.
+template <bool Conjugate>
+inline v4f Mul2(v4f a, v4f w)
+{
+  const v4f wr = __builtin_shufflevector(w, w, 0, 0, 2, 2);
+  const v4f wi = __builtin_shufflevector(w, w, 1, 1, 3, 3);
+  const v4f sign = Conjugate ? v4f{1.0f, -1.0f, 1.0f, -1.0f} : v4f{-1.0f, 1.0f, -1.0f, 1.0f};
+  return a * wr + SwapParts(a) * wi * sign;
+}
+// i t per complex: (-t.im, t.re).
+inline v4f TimesI(v4f t) { return SwapParts(t) * v4f{-1.0f, 1.0f, -1.0f, 1.0f}; }
+
+// Calls f(j, w) for j = 0 .. n/4 - 1 with w = (cos, sin) of 2 pi j / n, in three runs so that each loop body is
+// straight: the table directly, the eighth-turn point, and the mirrored entries beyond it.
+template <typename F>
+inline void ForEachTwiddle(int32_t n, int log2n, F&& f)
+{
+  const int32_t q = n / 4;
+  f(0, Complex{1.0f, 0.0f});
+  if (n == 8)
+  {
+    f(1, Complex{kSqrtHalf, kSqrtHalf});
+    return;
+  }
+  const Complex* t = gTable[log2n];
+  if (n <= 512)
+  {
+    for (int32_t j = 1; j < q; ++j)
+      f(j, t[j - 1]);
+    return;
+  }
+  const int32_t e = n / 8;
+  for (int32_t j = 1; j < e; ++j)
+    f(j, t[j - 1]);
+  f(e, Complex{kSqrtHalf, kSqrtHalf});
+  for (int32_t j = e + 1; j < q; ++j)
+  {
+    const Complex m = t[q - 1 - j];
+    f(j, Complex{m.im, m.re});
+  }
+}
+
+// Calls f(j, w) for the even j = 0, 2, ..., n/4 - 2 with w holding the twiddles of j and j + 1, read two at a
+// time from the table (directly, or mirrored and with their parts swapped past the eighth-turn point).
+template <typename F>
+inline void ForEachTwiddlePair(int32_t n, int log2n, F&& f)
+{
+  const int32_t q = n / 4;
+  const Complex* t = gTable[log2n];
+  f(0, v4f{1.0f, 0.0f, t[0].re, t[0].im});
+  const int32_t e = n <= 512 ? q : n / 8;
+  for (int32_t j = 2; j < e; j += 2)
+    f(j, Load2(t + j - 1));
+  if (e == q)
+    return;
+  const Complex m = t[q - 2 - e];
+  f(e, v4f{kSqrtHalf, kSqrtHalf, m.im, m.re});
+  for (int32_t j = e + 2; j < q; j += 2)
+  {
+    const v4f v = Load2(t + q - 2 - j);
+    f(j, __builtin_shufflevector(v, v, 3, 2, 1, 0));
+  }
+}
+
+// The forward combining pass two columns at a time (n / 4 even).
+void ForwardPass2(Complex* x0, Complex* xq, Complex* x2, Complex* x3, int32_t n, int log2n)
+{
+  ForEachTwiddlePair(n, log2n, [=](int32_t j, v4f w) {
+    const v4f a = Load2(x0 + j), b = Load2(xq + j), c = Load2(x2 + j), d = Load2(x3 + j);
+    Store2(x0 + j, a + c);
+    Store2(xq + j, b + d);
+    const v4f t1 = a - c, it2 = TimesI(b - d);
+    Store2(x2 + j, Mul2<false>(t1 + it2, w));
+    Store2(x3 + j, Mul2<true>(t1 - it2, w));
+  });
+}
+
+// The inverse combining pass two columns at a time (n / 4 even).
+void InversePass2(Complex* x0, Complex* xq, Complex* x2, Complex* x3, int32_t n, int log2n)
+{
+  ForEachTwiddlePair(n, log2n, [=](int32_t j, v4f w) {
+    const v4f u = Load2(x0 + j), v = Load2(xq + j);
+    const v4f z3 = Mul2<true>(Load2(x2 + j), w);
+    const v4f z4 = Mul2<false>(Load2(x3 + j), w);
+    const v4f s = z3 + z4, it = TimesI(z3 - z4);
+    Store2(x0 + j, u + s);
+    Store2(x2 + j, u - s);
+    Store2(xq + j, v - it);
+    Store2(x3 + j, v + it);
+  });
+}
+
+inline void Forward4(Complex* x)
+{
+  const Complex a = x[0], b = x[1], c = x[2], d = x[3];
+  const Complex s0 = Add(a, c), s1 = Add(b, d), t1 = Sub(a, c), t2 = Sub(b, d);
+  x[0] = Add(s0, s1);
+  x[1] = Sub(s0, s1);
+  x[2] = {t1.re - t2.im, t1.im + t2.re};
+  x[3] = {t1.re + t2.im, t1.im - t2.re};
+}
+
+inline void Inverse4(Complex* x)
+{
+  const Complex u = Add(x[0], x[1]), v = Sub(x[0], x[1]);
+  const Complex s = Add(x[2], x[3]), t = Sub(x[2], x[3]);
+  x[0] = Add(u, s);
+  x[2] = Sub(u, s);
+  x[1] = {v.re + t.im, v.im - t.re};
+  x[3] = {v.re - t.im, v.im + t.re};
+}
+
 void Forward(Complex* x, int32_t n, int log2n)
 {
   if (n == 1)
@@ -122,22 +247,37 @@ void Forward(Complex* x, int32_t n, int log2n)
     x[1] = Sub(a, b);
     return;
   }
-  const int32_t q = n / 4;
-  for (int32_t j = 0; j < q; ++j)
+  if (n == 4)
   {
-    const Complex a = x[j], b = x[j + q], c = x[j + 2 * q], d = x[j + 3 * q];
-    x[j] = Add(a, c);
-    x[j + q] = Add(b, d);
+    Forward4(x);
+    return;
+  }
+  const int32_t q = n / 4;
+  Complex* x0 = x;
+  Complex* xq = x + q;
+  Complex* x2 = x + 2 * q;
+  Complex* x3 = x + 3 * q;
+  if (q >= 4)
+  {
+    ForwardPass2(x0, xq, x2, x3, n, log2n);
+    Forward(x, n / 2, log2n - 1);
+    Forward(x2, q, log2n - 2);
+    Forward(x3, q, log2n - 2);
+    return;
+  }
+  ForEachTwiddle(n, log2n, [=](int32_t j, Complex w) {
+    const Complex a = x0[j], b = xq[j], c = x2[j], d = x3[j];
+    x0[j] = Add(a, c);
+    xq[j] = Add(b, d);
     const Complex t1 = Sub(a, c), t2 = Sub(b, d);
     const Complex u = {t1.re - t2.im, t1.im + t2.re}; // t1 + i t2: feeds bins 4k - 1
     const Complex v = {t1.re + t2.im, t1.im - t2.re}; // t1 - i t2: feeds bins 4k + 1
-    const Complex w = Twiddle(n, log2n, j);
-    x[j + 2 * q] = Mul(u, w);
-    x[j + 3 * q] = Mul(v, Conj(w));
-  }
+    x2[j] = Mul(u, w);
+    x3[j] = Mul(v, Conj(w));
+  });
   Forward(x, n / 2, log2n - 1);
-  Forward(x + 2 * q, q, log2n - 2);
-  Forward(x + 3 * q, q, log2n - 2);
+  Forward(x2, q, log2n - 2);
+  Forward(x3, q, log2n - 2);
 }
 
 // The adjoint of Forward: sub-transforms first, then the combining pass.
@@ -152,22 +292,34 @@ void Inverse(Complex* x, int32_t n, int log2n)
     x[1] = Sub(a, b);
     return;
   }
+  if (n == 4)
+  {
+    Inverse4(x);
+    return;
+  }
   const int32_t q = n / 4;
   Inverse(x, n / 2, log2n - 1);
   Inverse(x + 2 * q, q, log2n - 2);
   Inverse(x + 3 * q, q, log2n - 2);
-  for (int32_t j = 0; j < q; ++j)
+  Complex* x0 = x;
+  Complex* xq = x + q;
+  Complex* x2 = x + 2 * q;
+  Complex* x3 = x + 3 * q;
+  if (q >= 4)
   {
-    const Complex w = Twiddle(n, log2n, j);
-    const Complex u = x[j], v = x[j + q];
-    const Complex z3 = Mul(x[j + 2 * q], Conj(w));
-    const Complex z4 = Mul(x[j + 3 * q], w);
-    const Complex s = Add(z3, z4), t = Sub(z3, z4);
-    x[j] = Add(u, s);
-    x[j + 2 * q] = Sub(u, s);
-    x[j + q] = {v.re + t.im, v.im - t.re};     // v - i t
-    x[j + 3 * q] = {v.re - t.im, v.im + t.re}; // v + i t
+    InversePass2(x0, xq, x2, x3, n, log2n);
+    return;
   }
+  ForEachTwiddle(n, log2n, [=](int32_t j, Complex w) {
+    const Complex u = x0[j], v = xq[j];
+    const Complex z3 = Mul(x2[j], Conj(w));
+    const Complex z4 = Mul(x3[j], w);
+    const Complex s = Add(z3, z4), t = Sub(z3, z4);
+    x0[j] = Add(u, s);
+    x2[j] = Sub(u, s);
+    xq[j] = {v.re + t.im, v.im - t.re};     // v - i t
+    x3[j] = {v.re - t.im, v.im + t.re};     // v + i t
+  });
 }
 } // namespace
 

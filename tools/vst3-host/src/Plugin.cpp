@@ -133,15 +133,34 @@ tresult Plugin::ProcessBlock(void* const* in, int32 inChannels, void* const* out
 
 bool Plugin::Render(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out, int32 block,
                     const std::vector<ParamPoint>& points) {
+  return RenderAny(in, out, block, points);
+}
+
+bool Plugin::Render(const std::vector<std::vector<double>>& in, std::vector<std::vector<double>>& out, int32 block,
+                    const std::vector<ParamPoint>& points) {
+  return RenderAny(in, out, block, points);
+}
+
+template <class T>
+bool Plugin::RenderAny(const std::vector<std::vector<T>>& in, std::vector<std::vector<T>>& out, int32 block,
+                       const std::vector<ParamPoint>& points) {
   if (in.empty() || out.empty() || block <= 0) return false;
   const int64 frames = static_cast<int64>(in[0].size());
+  for (const auto& ch : in)
+    if (static_cast<int64>(ch.size()) != frames) return false;
   const auto inCh = static_cast<int32>(in.size());
   const auto outCh = static_cast<int32>(out.size());
-  for (auto& o : out) o.assign(static_cast<size_t>(frames), 0.0f);
+  for (auto& o : out) o.assign(static_cast<size_t>(frames), T(0));
   block = std::min(block, mSetup.maxSamplesPerBlock);
+  // The plug-in gets buffers of the sample size it was set up for; the caller's are converted when they
+  // differ.
   const bool wide = mSetup.symbolicSampleSize == kSample64;
-  std::vector<std::vector<double>> in64(wide ? in.size() : 0, std::vector<double>(static_cast<size_t>(block)));
-  std::vector<std::vector<double>> out64(wide ? out.size() : 0, std::vector<double>(static_cast<size_t>(block)));
+  constexpr bool callerWide = sizeof(T) == sizeof(double);
+  const bool convert = wide != callerWide;
+  std::vector<std::vector<double>> in64(convert && wide ? in.size() : 0, std::vector<double>(static_cast<size_t>(block)));
+  std::vector<std::vector<double>> out64(convert && wide ? out.size() : 0, std::vector<double>(static_cast<size_t>(block)));
+  std::vector<std::vector<float>> in32(convert && !wide ? in.size() : 0, std::vector<float>(static_cast<size_t>(block)));
+  std::vector<std::vector<float>> out32(convert && !wide ? out.size() : 0, std::vector<float>(static_cast<size_t>(block)));
   std::vector<void*> inPtr(in.size()), outPtr(out.size());
   ParameterChanges changes(static_cast<int32>(std::max<size_t>(points.size(), 1)), 16);
   ProcessContext ctx{};
@@ -164,25 +183,40 @@ bool Plugin::Render(const std::vector<std::vector<float>>& in, std::vector<std::
     ctx.projectTimeSamples = pos;
     ctx.projectTimeMusic = static_cast<double>(pos) / mSetup.sampleRate * ctx.tempo / 60.0;
     for (int32 c = 0; c < inCh; ++c) {
-      const float* src = in[static_cast<size_t>(c)].data() + pos;
-      if (wide) {
-        std::copy(src, src + n, in64[static_cast<size_t>(c)].begin());
-        inPtr[static_cast<size_t>(c)] = in64[static_cast<size_t>(c)].data();
+      const auto ci = static_cast<size_t>(c);
+      const T* src = in[ci].data() + pos;
+      if (!convert) {
+        inPtr[ci] = const_cast<T*>(src);
+      } else if (wide) {
+        std::copy(src, src + n, in64[ci].begin());
+        inPtr[ci] = in64[ci].data();
       } else {
-        inPtr[static_cast<size_t>(c)] = const_cast<float*>(src);
+        for (int32 i = 0; i < n; ++i) in32[ci][static_cast<size_t>(i)] = static_cast<float>(src[i]);
+        inPtr[ci] = in32[ci].data();
       }
     }
-    for (int32 c = 0; c < outCh; ++c)
-      outPtr[static_cast<size_t>(c)] =
-          wide ? static_cast<void*>(out64[static_cast<size_t>(c)].data()) : out[static_cast<size_t>(c)].data() + pos;
+    for (int32 c = 0; c < outCh; ++c) {
+      const auto ci = static_cast<size_t>(c);
+      outPtr[ci] = !convert ? static_cast<void*>(out[ci].data() + pos)
+                   : wide   ? static_cast<void*>(out64[ci].data())
+                            : static_cast<void*>(out32[ci].data());
+    }
     if (ProcessBlock(inPtr.data(), inCh, outPtr.data(), outCh, n, &changes, &ctx) != kResultOk) return false;
-    if (wide)
+    if (convert)
       for (int32 c = 0; c < outCh; ++c)
-        for (int32 i = 0; i < n; ++i)
-          out[static_cast<size_t>(c)][static_cast<size_t>(pos + i)] = static_cast<float>(out64[static_cast<size_t>(c)][static_cast<size_t>(i)]);
+        for (int32 i = 0; i < n; ++i) {
+          const auto ci = static_cast<size_t>(c);
+          out[ci][static_cast<size_t>(pos + i)] =
+              wide ? static_cast<T>(out64[ci][static_cast<size_t>(i)]) : static_cast<T>(out32[ci][static_cast<size_t>(i)]);
+        }
   }
   return true;
 }
+
+template bool Plugin::RenderAny(const std::vector<std::vector<float>>&, std::vector<std::vector<float>>&, int32,
+                                const std::vector<ParamPoint>&);
+template bool Plugin::RenderAny(const std::vector<std::vector<double>>&, std::vector<std::vector<double>>&, int32,
+                                const std::vector<ParamPoint>&);
 
 bool Plugin::GetState(std::vector<uint8>& out) {
   auto stream = Ptr<MemoryStream>::Adopt(new MemoryStream);

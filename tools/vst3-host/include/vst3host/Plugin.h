@@ -42,6 +42,8 @@ class Plugin {
   // its frame. Transport runs from 0 at 120 BPM. Buffers are float unless Setup chose 64-bit samples.
   bool Render(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out, int32 block,
               const std::vector<ParamPoint>& points = {});
+  bool Render(const std::vector<std::vector<double>>& in, std::vector<std::vector<double>>& out, int32 block,
+              const std::vector<ParamPoint>& points = {});
 
   // Component state (what a host saves with its project); the controller is told with setComponentState.
   bool GetState(std::vector<uint8>& out);
@@ -61,6 +63,9 @@ class Plugin {
 
  private:
   Plugin() = default;
+  template <class T>
+  bool RenderAny(const std::vector<std::vector<T>>& in, std::vector<std::vector<T>>& out, int32 block,
+                 const std::vector<ParamPoint>& points);
   Ptr<HostApplication> mHost;
   Ptr<ComponentHandler> mHandler;
   Ptr<IComponent> mComponent;
