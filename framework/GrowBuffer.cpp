@@ -9,8 +9,14 @@ namespace fx {
 
 namespace {
 
-const GrowBufferAllocator kSystemAllocator = {&std::realloc, &std::malloc, &std::free};
-const GrowBufferAllocator* gAllocator = &kSystemAllocator;
+// Own functions rather than the C library's addresses, so the table is constant-initialised and usable by
+// buffers that other static objects resize during start-up.
+void* SystemReallocate(void* block, size_t bytes) { return std::realloc(block, bytes); }
+void* SystemAllocate(size_t bytes) { return std::malloc(bytes); }
+void SystemRelease(void* block) { std::free(block); }
+
+constexpr GrowBufferAllocator kSystemAllocator = {&SystemReallocate, &SystemAllocate, &SystemRelease};
+constinit const GrowBufferAllocator* gAllocator = &kSystemAllocator;
 
 // Large-granularity buffers keep whole 4096-byte pages less this much, leaving room for the heap's own
 // bookkeeping inside the pages.

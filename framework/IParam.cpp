@@ -35,7 +35,8 @@ std::string FixedSix(double v) {
 // A JSON string literal of text. Names are cut to 31 bytes and may end inside a UTF-8 sequence, so
 // ill-formed bytes become U+FFFD rather than making the document invalid.
 std::string JsonString(const char* text) {
-  return nlohmann::json(std::string(text ? text : "")).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return nlohmann::json(std::string(text ? text : ""))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -345,19 +346,21 @@ const char* IParam::UnitLabel() const {
 
 void IParam::WriteJson(GrowString& out, int id) const {
   static const char* const kTypeNames[5] = {"", "bool", "int", "enum", "float"};
-  constexpr int32_t kPieceLimit = 8192;
-  out.AppendPrintf(kPieceLimit, "{");
-  out.AppendPrintf(kPieceLimit, "\"id\":%i, ", id);
-  out.AppendPrintf(kPieceLimit, "\"name\":%s, ", JsonString(mName).c_str());
-  if (mKind >= kTypeBool && mKind <= kTypeDouble) out.AppendPrintf(kPieceLimit, "\"type\":\"%s\", ", kTypeNames[mKind]);
-  out.AppendPrintf(kPieceLimit, "\"min\":%s, ", FixedSix(mMin).c_str());
-  out.AppendPrintf(kPieceLimit, "\"max\":%s, ", FixedSix(mMax).c_str());
-  out.AppendPrintf(kPieceLimit, "\"default\":%s, ", FixedSix(mDefault).c_str());
-  out.AppendPrintf(kPieceLimit, "\"step\":%s, ", FixedSix(mStep).c_str());
-  out.AppendPrintf(kPieceLimit, "\"rate\":\"control\",");
-  out.AppendPrintf(kPieceLimit, "\"displayType\":%i,", mShape->QueryDisplayType());
-  out.AppendPrintf(kPieceLimit, "\"label\":%s", JsonString(UnitLabel()).c_str());
-  out.AppendPrintf(kPieceLimit, "}");
+  constexpr int32_t kFieldLimit = 8192;
+  out.AppendPrintf(kFieldLimit, "{");
+  out.AppendPrintf(kFieldLimit, "\"id\":%i, ", id);
+  out.AppendPrintf(kFieldLimit, "\"name\":%s, ", JsonString(mName).c_str());
+  if (mKind >= kTypeBool && mKind <= kTypeDouble) {
+    out.AppendPrintf(kFieldLimit, "\"type\":\"%s\", ", kTypeNames[mKind]);
+  }
+  out.AppendPrintf(kFieldLimit, "\"min\":%s, ", FixedSix(mMin).c_str());
+  out.AppendPrintf(kFieldLimit, "\"max\":%s, ", FixedSix(mMax).c_str());
+  out.AppendPrintf(kFieldLimit, "\"default\":%s, ", FixedSix(mDefault).c_str());
+  out.AppendPrintf(kFieldLimit, "\"step\":%s, ", FixedSix(mStep).c_str());
+  out.AppendPrintf(kFieldLimit, "\"rate\":\"control\",");
+  out.AppendPrintf(kFieldLimit, "\"displayType\":%i,", mShape->QueryDisplayType());
+  out.AppendPrintf(kFieldLimit, "\"label\":%s", JsonString(UnitLabel()).c_str());
+  out.AppendPrintf(kFieldLimit, "}");
 }
 
 int IParam::ShapeKind() const {

@@ -28,6 +28,9 @@ endif()
 target_include_directories(fx_base PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(fx_base PUBLIC tp::json)
 
-# The entry point that records the module handle, for a Windows module that has no other entry point
-# doing so (the AAX module adds this file to its own sources).
-set(FX_BASE_DLLMAIN_SOURCE ${CMAKE_CURRENT_LIST_DIR}/ModuleEntry_win.cpp)
+# The entry point that records the module handle, for a Windows module that has no other entry point doing
+# so (the AAX module links it; the VST 3 module records the handle through its own entry points).
+if(WIN32)
+  add_library(fx_dll_main OBJECT ${CMAKE_CURRENT_LIST_DIR}/DllMain_win.cpp)
+  target_link_libraries(fx_dll_main PUBLIC fx_base)
+endif()

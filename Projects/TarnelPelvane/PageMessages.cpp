@@ -171,7 +171,7 @@ bool TarnelPelvane::SaveUserPreset(const std::string& name) {
   const std::string tmp = UserFiles::TemporaryPathFor(path);
   std::lock_guard<std::mutex> lock(mFileMutex);
   bool ok = ExportProgramFile(tmp.c_str());
-  if (ok) ok = UserFiles::ReplaceFile(tmp, path);
+  if (ok) ok = UserFiles::RenameOver(tmp, path);
   if (!ok) UserFiles::RemoveFile(tmp);
   return ok;
 }

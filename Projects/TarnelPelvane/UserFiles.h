@@ -19,7 +19,7 @@ bool ReadFile(const std::string& path, size_t maxBytes, std::string& out);
 bool WriteFileReplacing(const std::string& path, const void* data, size_t size);
 
 // Renames from over to, replacing to. False on failure.
-bool ReplaceFile(const std::string& from, const std::string& to);
+bool RenameOver(const std::string& from, const std::string& to);
 
 // Removes a file; false when it could not be removed.
 bool RemoveFile(const std::string& path);

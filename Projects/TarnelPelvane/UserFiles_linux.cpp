@@ -38,7 +38,7 @@ bool ReadFile(const std::string& path, size_t maxBytes, std::string& out) {
   return ok;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+bool RenameOver(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
 bool RemoveFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
@@ -50,7 +50,7 @@ bool WriteFileReplacing(const std::string& path, const void* data, size_t size) 
   ok = (std::fflush(f) == 0) && ok;
   ok = (fsync(fileno(f)) == 0) && ok;
   ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = ReplaceFile(tmp, path);
+  if (ok) ok = RenameOver(tmp, path);
   if (!ok) RemoveFile(tmp);
   return ok;
 }

@@ -60,7 +60,7 @@ bool ReadFile(const std::string& path, size_t maxBytes, std::string& out) {
   return ok;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+bool RenameOver(const std::string& from, const std::string& to) {
   return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
@@ -73,7 +73,7 @@ bool WriteFileReplacing(const std::string& path, const void* data, size_t size) 
   bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
   ok = (std::fflush(f) == 0) && ok;
   ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = ReplaceFile(tmp, path);
+  if (ok) ok = RenameOver(tmp, path);
   if (!ok) RemoveFile(tmp);
   return ok;
 }

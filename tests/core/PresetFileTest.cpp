@@ -1,6 +1,7 @@
 // ".fxp" program files and ".fxb" banks: the bytes written, the round trip and what the importer refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -265,7 +266,9 @@ TEST_F(PresetFileDir, SourceDumpsAreAppended) {
   const char* ids[] = {"kType", "kAmount", "kEQ", "kBypass", "kGain"};
   p.DumpMakePresetFromNamedParams(path.c_str(), ids);
   p.DumpMakePresetFromBlob(path.c_str());
-  const Bytes text = ReadFile(path);
+  // A text file: Windows ends its lines with CR LF.
+  Bytes text = ReadFile(path);
+  text.erase(std::remove(text.begin(), text.end(), uint8_t('\r')), text.end());
   EXPECT_EQ(std::string(text.begin(), text.end()),
             "MakePreset(\"Empty\", 1, 50.000000, 100.000000, false, -3.250000);\n"
             "  MakePresetFromNamedParams(\"Empty\", 5,\n    kType, 1,\n    kAmount, 50.000000,\n"

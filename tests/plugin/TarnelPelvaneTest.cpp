@@ -284,3 +284,46 @@ TEST(TarnelPelvaneState, DocumentWithNullOrArrayAnnouncesAndReturnsItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TarnelPelvane, FastEqualiserPathIsBitIdenticalToTheStraightforwardOne) {
+  using namespace plugin_test;
+  const auto in = LearningSignal(48000, 48000 * 2);
+  for (int type : {0, 1}) {
+    auto fast = MakePlugin(48000, 512, 2);
+    auto plain = MakePlugin(48000, 512, 2);
+    plain->UseStraightforwardEqualiser(true);
+    SetParam(*fast, TarnelPelvane::kCompressionType, type);
+    SetParam(*plain, TarnelPelvane::kCompressionType, type);
+    EXPECT_EQ(RunBlocks(*fast, in, 512), RunBlocks(*plain, in, 512)) << "type " << type;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TarnelPelvane, LogicGetsALongTail) {
+  using namespace plugin_test;
+  auto p = MakePlugin(48000, 512, 2);
+  EXPECT_EQ(p->GetTailLength(), 0);
+  p->SetHostName("Logic Pro");
+  p->Prepare(44100, 256);
+  EXPECT_EQ(p->GetTailLength(), 0xFFFFFF);
+}
+
+TEST(TarnelPelvane, ChannelCountChangesBetweenBlocks) {
+  using namespace plugin_test;
+  auto p = MakePlugin(48000, 512, 2);
+  const auto in = LearningSignal(48000, 48000);
+  RunBlocks(*p, in, 512, 2);
+  p->SetConnections(1, 1);
+  for (double v : RunBlocks(*p, in, 512, 1)[0]) ASSERT_TRUE(std::isfinite(v));
+  p->SetConnections(2, 2);
+  for (const auto& ch : RunBlocks(*p, in, 512, 2))
+    for (double v : ch) ASSERT_TRUE(std::isfinite(v));
+  EXPECT_EQ(p->GetLatency(), 5);
+}
+
+}  // namespace

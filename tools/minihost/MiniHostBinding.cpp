@@ -119,7 +119,7 @@ bool MiniHostBinding::RestoreState(const uint8_t* data, size_t size) {
 }
 
 bool MiniHostBinding::EmitMidiMessage(const MidiMessage& message) {
-  ++mEmittedMidi;
+  mEmittedMidi.fetch_add(1, std::memory_order_relaxed);
   return mMidiToUIQueue.Push(message);
 }
 

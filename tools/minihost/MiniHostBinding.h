@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -50,7 +51,7 @@ class MiniHostBinding : public IFxAPIBase, public IFxProcessor {
 
   // MIDI the plug-in sent during processing goes to the editor through the tick.
   bool EmitMidiMessage(const MidiMessage& message) override;
-  int EmittedMidiCount() const { return mEmittedMidi; }
+  int EmittedMidiCount() const { return mEmittedMidi.load(std::memory_order_relaxed); }
 
  private:
   // Hands the editor's MIDI and SysEx to the plug-in at the start of a block.
@@ -58,7 +59,7 @@ class MiniHostBinding : public IFxAPIBase, public IFxProcessor {
   // Grows the buffers for a block longer than the prepared size.
   void EnsureBlockSize(int nFrames);
 
-  int mEmittedMidi = 0;
+  std::atomic<int> mEmittedMidi{0};  // counted on the audio thread, read anywhere
 };
 
 }  // namespace fx

@@ -101,7 +101,7 @@ bool WriteAudioFile(const std::string& path, const AudioBuffer& in, std::string&
     ok = false;
     error = "error while closing '" + path + "'";
   }
-  if (ok && !UserFiles::ReplaceFile(tmp, path)) {
+  if (ok && !UserFiles::RenameOver(tmp, path)) {
     ok = false;
     error = "cannot move the finished file into place at '" + path + "'";
   }
