@@ -48,10 +48,10 @@ class IPluginBase : public WebViewEditorDelegate {
   bool WriteParamValues(StateChunk& chunk);
   // Returns the position behind the values and announces every parameter with origin 2. When the data holds
   // fewer than one value per parameter nothing is changed, nothing announced, and -1 returned; a negative
-  // start position is returned as it is.
+  // start position reads and announces nothing and is returned as it is.
   int ReadParamValues(const StateChunk& chunk, int startPos);
 
-  // Each parameter's default, stored as it is (no rounding, clamping or hook).
+  // Each parameter's default (constrained like every stored value); no hook.
   void DefaultParamValues();
   void DefaultParamValues(int first, int last);
   void DefaultParamValues(const char* group);

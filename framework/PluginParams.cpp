@@ -50,7 +50,7 @@ void IPluginBase::VisitParamGroup(const char* group, const ParamVisitor& visitor
 
 namespace {
 
-// Stored as it is: a default outside the range stays outside it, which is what a factory reset asks for.
+// Through Set: the parameter offers no unchecked store, so a default outside the range lands clamped.
 void SetDefault(int, IParam& p) { p.Set(p.Default()); }
 
 void Randomise(int, IParam& p) {

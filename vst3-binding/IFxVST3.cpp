@@ -150,7 +150,7 @@ vst3::uint32 IFxVST3::getTailSamples() {
 }
 
 vst3::tresult IFxVST3::setupProcessing(vst3::ProcessSetup& setup) {
-  if (vst3::IsNullRef(setup)) return vst3::kInvalidArgument;
+  if (vst3::IsNullRef(&setup)) return vst3::kInvalidArgument;
   return PrepareProcessing(setup, processSetup) ? vst3::kResultOk : vst3::kResultFalse;
 }
 
@@ -160,7 +160,7 @@ vst3::tresult IFxVST3::setProcessing(vst3::TBool state) {
 }
 
 vst3::tresult IFxVST3::process(vst3::ProcessData& data) {
-  if (vst3::IsNullRef(data)) return vst3::kInvalidArgument;
+  if (vst3::IsNullRef(&data)) return vst3::kInvalidArgument;
   RunProcessCall(data, processSetup, *this, Queues{mMidiToUIQueue, mMidiFromUIQueue, mSysExFromUIQueue, mSysExScratch});
   return vst3::kResultOk;
 }
@@ -194,7 +194,7 @@ vst3::tresult IFxVST3::getProgramName(vst3::ProgramListID listId, vst3::int32 pr
 vst3::tresult IFxVST3::getMidiControllerAssignment(vst3::int32 busIndex, vst3::int16 channel, vst3::CtrlNumber controller,
                                                    vst3::ParamID& id) {
   if (busIndex != 0 || channel > 0 || channel < 0 || controller < 0 || controller >= kMidiControllersPerChannel ||
-      vst3::IsNullRef(id))
+      vst3::IsNullRef(&id))
     return vst3::kResultFalse;
   id = kMidiControllerFirstId + static_cast<vst3::ParamID>(channel * kMidiControllersPerChannel + controller);
   return vst3::kResultOk;

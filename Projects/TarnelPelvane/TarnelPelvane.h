@@ -14,7 +14,7 @@
 #include "LearningState.h"
 #include "OversamplingEngine.h"
 #include "SpectrumSnapshot.h"
-#include "TarnelBinding.h"  // generated per build target: TarnelPelvaneBinding is the host binding class
+#include "TarnelBinding.h"  // from the binding folder of the build target: defines TarnelPelvaneBinding
 #include "autoEQ31Bands.h"
 
 // The numbers that tag the plug-in's own messages to and from its page.
@@ -81,7 +81,7 @@ class TarnelPelvane : public TarnelPelvaneBinding, public LearningState {
   int OversampleMultiplier() const { return mOversampleMult.load(); }
   double LearningProgress() const;
   SpectrumSnapshot Spectrum();
-  const DisplayPreferences& Preferences() const { return mDisplayPrefs; }
+  const DisplayPreferences& DisplayPrefs() const { return mDisplayPrefs; }
   const std::vector<std::string>& UserPresetNames() const { return mUserPresetNames; }
   std::string SettingsFolderPath() const;
 

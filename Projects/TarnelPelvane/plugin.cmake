@@ -5,6 +5,8 @@
 # tarnel_add_plugin(): the plug-in class on one host binding. The binding folder holds a TarnelBinding.h
 # that defines TarnelPelvaneBinding; the minimal host binding's folder is binding/minihost.
 set(TARNEL_DIR ${CMAKE_CURRENT_LIST_DIR})
+# Kept in the cache so tarnel_add_plugin() finds the sources from any folder that calls it.
+set(TARNEL_PLUGIN_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
 
 add_library(tarnel_engine STATIC
   ${TARNEL_DIR}/HalfBandStage.cpp
@@ -22,10 +24,11 @@ target_include_directories(tarnel_engine PUBLIC ${TARNEL_DIR})
 target_link_libraries(tarnel_engine PUBLIC tp::json)
 
 function(tarnel_add_plugin name binding_dir binding_target)
+  set(dir ${TARNEL_PLUGIN_SOURCE_DIR})
   add_library(${name} STATIC
-    ${TARNEL_DIR}/TarnelPelvane.cpp
-    ${TARNEL_DIR}/PageMessages.cpp)
-  target_include_directories(${name} PUBLIC ${TARNEL_DIR} ${binding_dir})
+    ${dir}/TarnelPelvane.cpp
+    ${dir}/PageMessages.cpp)
+  target_include_directories(${name} PUBLIC ${dir} ${binding_dir})
   target_link_libraries(${name} PUBLIC tarnel_engine tarnel_dsp fx_core fx_frame fx_editor ${binding_target})
 endfunction()
 

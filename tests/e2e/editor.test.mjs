@@ -14,7 +14,7 @@ const LEARNING_TEXT = 'Learning compression parameters...';
 
 // Polls check (async, returns a truthy value when done) until it holds; the failure names what was awaited
 // and the last value seen.
-async function until(what, check, timeoutMs = 10000) {
+async function until(what, check, timeoutMs = 20000) {
   const end = Date.now() + timeoutMs;
   let last;
   for (;;) {
@@ -31,7 +31,13 @@ describe('editor end to end', () => {
   let editor = null;
   let plugin = null;
 
-  const overlayState = () => editor.page.evaluate(() => ({
+  // What the page shows once it has run every script the plug-in sent so far: on a busy machine the page
+  // can fall behind the plug-in's 50 ms tick, and a check must not read a page that lags.
+  const onPage = async (fn, arg) => {
+    await plugin.sync(20000);
+    return editor.page.evaluate(fn, arg);
+  };
+  const overlayState = () => onPage(() => ({
     hidden: document.getElementById('learning-overlay').classList.contains('d-none'),
     text: document.getElementById('learning-progress').textContent,
     status: document.getElementById('learning-status').textContent
@@ -69,7 +75,7 @@ describe('editor end to end', () => {
     }
   });
 
-  it('opening the editor shows the parameter list and the plug-in\'s values', { timeout: 20000 }, async () => {
+  it('opening the editor shows the parameter list and the plug-in\'s values', { timeout: 45000 }, async () => {
     const doc = plugin.events.find((e) => e.event === 'document');
     assert.ok(doc, 'the plug-in loaded no document into its web view');
     const bytes = fs.readFileSync(documentPath());
@@ -77,7 +83,7 @@ describe('editor end to end', () => {
     assert.deepEqual([doc.bytes, doc.fnv1a], [bytes.length, fnv1a32(bytes)],
       'the plug-in loads another document than the page under test');
 
-    await until('the page has set up its controls', () => editor.page.evaluate(() => setupReady === true));
+    await until('the page has set up its controls', () => onPage(() => setupReady === true));
     const { params } = await plugin.request({ cmd: 'params' });
     const shown = await editor.page.evaluate(() => ({
       list: parameters.map((p) => ({ id: p.id, name: p.name, min: p.min, max: p.max, type: p.type })),
@@ -101,7 +107,7 @@ describe('editor end to end', () => {
     assert.equal(Number(shown.output), value(4));
   });
 
-  it('the learning overlay shows the plug-in\'s progress and closes when learning ends', { timeout: 30000 }, async () => {
+  it('the learning overlay shows the plug-in\'s progress and closes when learning ends', { timeout: 45000 }, async () => {
     let status = await plugin.request({ cmd: 'learn-status' });
     assert.equal(status.learning, true, 'a new instance learns from its first audio');
     await until('the overlay is shown while the plug-in learns', async () => !(await overlayState()).hidden);
@@ -120,10 +126,10 @@ describe('editor end to end', () => {
     await editor.screenshot('e2e-learning');
 
     // Enough audio to finish; the page closes the overlay on the plug-in's "done".
-    await plugin.request({ cmd: 'audio', seconds: 30 });
+    await plugin.request({ cmd: 'audio', seconds: 20 });
     await until('the plug-in has finished learning',
       async () => !(await plugin.request({ cmd: 'learn-status' })).learning, 20000);
-    await until('the overlay has closed', async () => (await overlayState()).hidden, 5000);
+    await until('the overlay has closed', async () => (await overlayState()).hidden);
     const log = await editor.page.evaluate(() => window.__overlayLog.slice());
     const shownPercents = log.filter((e) => !e.hidden).map((e) => parseInt(e.text, 10));
     assert.ok(shownPercents.some((p) => p > 0 && p < 100), `no progress in between: ${JSON.stringify(log)}`);
@@ -137,11 +143,11 @@ describe('editor end to end', () => {
     assert.equal((await overlayState()).hidden, true);
   });
 
-  it('clicking GLUE sets parameter 0 in the plug-in', { timeout: 20000 }, async () => {
+  it('clicking GLUE sets parameter 0 in the plug-in', { timeout: 45000 }, async () => {
     // The host first switches to FAT; the page hears of it through the plug-in's tick.
     await plugin.request({ cmd: 'set-param', index: 0, value: 0 });
     await until('the page shows FAT after the host chose it',
-      () => editor.page.evaluate(() => document.getElementById('btnradio1').checked));
+      () => onPage(() => document.getElementById('btnradio1').checked));
     assert.equal((await plugin.request({ cmd: 'param', index: 0 })).value, 0);
 
     const before = await editor.postedCount();
@@ -158,7 +164,7 @@ describe('editor end to end', () => {
     assert.ok(pageMessages >= 1, 'the dispatcher received none of the page\'s messages');
   });
 
-  it('the spectrum chart draws the plug-in\'s 31 band gains', { timeout: 20000 }, async () => {
+  it('the spectrum chart draws the plug-in\'s 31 band gains', { timeout: 45000 }, async () => {
     const since = plugin.events.length;
     await plugin.request({ cmd: 'audio', seconds: 1 });
     await plugin.waitForEvent('audio-done', 15000, since);

@@ -188,9 +188,9 @@ TEST_F(PageMessages, PreferencesFromThePage) {
   for (const Case& c : cases) {
     fs::remove(file);
     Send(EditorMessageTag::Preferences, c.text);
-    EXPECT_EQ(p->Preferences().dark, c.dark) << c.text;
-    EXPECT_EQ(p->Preferences().tilt, c.tilt) << c.text;
-    EXPECT_EQ(p->Preferences().dbRange, c.dbRange) << c.text;
+    EXPECT_EQ(p->DisplayPrefs().dark, c.dark) << c.text;
+    EXPECT_EQ(p->DisplayPrefs().tilt, c.tilt) << c.text;
+    EXPECT_EQ(p->DisplayPrefs().dbRange, c.dbRange) << c.text;
     EXPECT_TRUE(fs::exists(file)) << c.text;
   }
   fs::remove(file);

@@ -239,7 +239,8 @@ TEST(TarnelPelvaneState, DocumentValuesAreConstrainedAndLearnedValuesClamped) {
   for (int type : {0, 1}) {
     SetParam(*p, 0, type);
     SetParam(*p, 1, 100);
-    for (const auto& ch : RunBlocks(*p, LearningSignal(48000, 4800), 480))
+    const auto out = RunBlocks(*p, LearningSignal(48000, 4800), 480);
+    for (const auto& ch : out)
       for (double v : ch) ASSERT_TRUE(std::isfinite(v)) << "type " << type;
   }
 }
@@ -319,9 +320,11 @@ TEST(TarnelPelvane, ChannelCountChangesBetweenBlocks) {
   const auto in = LearningSignal(48000, 48000);
   RunBlocks(*p, in, 512, 2);
   p->SetConnections(1, 1);
-  for (double v : RunBlocks(*p, in, 512, 1)[0]) ASSERT_TRUE(std::isfinite(v));
+  const auto mono = RunBlocks(*p, in, 512, 1);
+  for (double v : mono[0]) ASSERT_TRUE(std::isfinite(v));
   p->SetConnections(2, 2);
-  for (const auto& ch : RunBlocks(*p, in, 512, 2))
+  const auto stereo = RunBlocks(*p, in, 512, 2);
+  for (const auto& ch : stereo)
     for (double v : ch) ASSERT_TRUE(std::isfinite(v));
   EXPECT_EQ(p->GetLatency(), 5);
 }

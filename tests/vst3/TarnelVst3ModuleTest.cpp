@@ -90,6 +90,24 @@ TEST_F(TarnelModule, FactoryIsSharedAndSurvivesTheHostsRelease) {
   EXPECT_TRUE(Make());
 }
 
+TEST_F(TarnelModule, EntryPointsNestAndRefuseAnExitTooMany) {
+  // The loader has entered once already. Windows: InitDll/ExitDll; Linux: ModuleEntry/ModuleExit.
+  auto initDll = reinterpret_cast<bool (*)()>(module->Symbol("InitDll"));
+  auto moduleEntry = reinterpret_cast<bool (*)(void*)>(module->Symbol("ModuleEntry"));
+  auto exitFn = reinterpret_cast<bool (*)()>(module->Symbol(initDll ? "ExitDll" : "ModuleExit"));
+  ASSERT_TRUE((initDll || moduleEntry) && exitFn);
+  auto enter = [&] { return initDll ? initDll() : moduleEntry(nullptr); };
+  EXPECT_TRUE(enter());
+  EXPECT_TRUE(enter());
+  EXPECT_TRUE(exitFn());
+  EXPECT_TRUE(exitFn());
+  EXPECT_TRUE(exitFn());   // back to 0: the exit hook runs
+  EXPECT_FALSE(exitFn());  // more exits than entries
+  enter();
+  enter();  // the loader's entry again, for the module's own exit at unload
+  EXPECT_TRUE(Make());
+}
+
 TEST_F(TarnelModule, ParameterTableAsHostsSeeIt) {
   auto p = Make();
   ASSERT_TRUE(p);
@@ -269,7 +287,13 @@ TEST_F(TarnelModule, ProcessSurvivesHostMistakes) {
   changes.Add(4000, 0, 1.0);
   changes.Add(4, 0, std::nan(""));
   for (int i = 0; i < 100; ++i) EXPECT_EQ(p->ProcessBlock(in, 2, out, 2, 64, &changes, nullptr), vst3::kResultOk);
-  EXPECT_EQ(p->Processor()->process(*static_cast<vst3::ProcessData*>(nullptr)), vst3::kInvalidArgument);
+  {
+    // No process data at all, passed the way a host passes it (the reference is a pointer).
+    using Fn = vst3::tresult (*)(void*, vst3::ProcessData*);
+    void* processor = p->Processor();
+    auto process = reinterpret_cast<Fn>((*static_cast<void***>(processor))[9]);
+    EXPECT_EQ(process(processor, nullptr), vst3::kInvalidArgument);
+  }
   p->SetActive(false);
 }
 

@@ -53,7 +53,7 @@ int32 SingleComponentEffect::getBusCount(MediaType type, BusDirection dir) {
 tresult SingleComponentEffect::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) {
   BusList* list = getBusList(type, dir);
   Bus* b = list ? list->At(index) : nullptr;
-  if (!b || IsNullRef(bus)) return kInvalidArgument;
+  if (!b || IsNullRef(&bus)) return kInvalidArgument;
   bus.mediaType = type;
   bus.direction = dir;
   b->getInfo(bus);
@@ -83,7 +83,7 @@ tresult SingleComponentEffect::setBusArrangements(SpeakerArrangement* inputs, in
 tresult SingleComponentEffect::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) {
   BusList* list = getBusList(kAudio, dir);
   auto* b = list ? static_cast<AudioBus*>(list->At(index)) : nullptr;
-  if (!b || IsNullRef(arr)) return kInvalidArgument;
+  if (!b || IsNullRef(&arr)) return kInvalidArgument;
   arr = b->getArrangement();
   return kResultOk;
 }
@@ -93,7 +93,7 @@ tresult SingleComponentEffect::canProcessSampleSize(int32 symbolicSampleSize) {
 }
 
 tresult SingleComponentEffect::setupProcessing(ProcessSetup& setup) {
-  if (IsNullRef(setup)) return kInvalidArgument;
+  if (IsNullRef(&setup)) return kInvalidArgument;
   if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64) return kResultFalse;
   if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue) return kResultFalse;
   processSetup = setup;
@@ -102,7 +102,7 @@ tresult SingleComponentEffect::setupProcessing(ProcessSetup& setup) {
 
 tresult SingleComponentEffect::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
   Parameter* p = parameters.getParameterByIndex(paramIndex);
-  if (!p || IsNullRef(info)) return kResultFalse;
+  if (!p || IsNullRef(&info)) return kResultFalse;
   info = p->getInfo();
   return kResultOk;
 }
@@ -118,7 +118,7 @@ tresult SingleComponentEffect::getParamStringByValue(ParamID id, ParamValue valu
 tresult SingleComponentEffect::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
   Parameter* p = parameters.getParameter(id);
   if (!p) return kResultFalse;
-  if (!string || IsNullRef(valueNormalized)) return kInvalidArgument;
+  if (!string || IsNullRef(&valueNormalized)) return kInvalidArgument;
   ParamValue v = 0;
   if (!p->fromString(string, v)) return kResultFalse;
   valueNormalized = v;
@@ -154,7 +154,7 @@ tresult SingleComponentEffect::setComponentHandler(IComponentHandler* handler) {
 }
 
 tresult SingleComponentEffect::getUnitInfo(int32 unitIndex, UnitInfo& info) {
-  if (unitIndex < 0 || unitIndex >= getUnitCount() || IsNullRef(info)) return kResultFalse;
+  if (unitIndex < 0 || unitIndex >= getUnitCount() || IsNullRef(&info)) return kResultFalse;
   info = mUnits[static_cast<size_t>(unitIndex)]->getInfo();
   return kResultOk;
 }

@@ -121,11 +121,12 @@ constexpr void UidWords(const Uid& u, uint32 out[4], bool comOrder = abi::kComId
   out[3] = be(12);
 }
 
-// Reference arguments arrive from hosts as plain pointers and may be null. The volatile copy keeps the
-// compiler from assuming a bound reference is never null, so the check survives optimisation.
+// Reference arguments arrive from hosts as plain pointers and may be null. Called with the reference's
+// address (IsNullRef(&arg)): taking the address binds nothing, and the volatile copy keeps the compiler
+// from assuming a reference's address is never null, so the check survives optimisation.
 template <class T>
-inline bool IsNullRef(const T& r) {
-  const T* volatile p = &r;
+inline bool IsNullRef(const T* address) {
+  const T* volatile p = address;
   return p == nullptr;
 }
 
