@@ -170,10 +170,22 @@ async function tooltipCases(editor) {
   const box = await editor.page.locator('#spectrum-chart').boundingBox();
   for (const f of [2500, 440]) {
     const point = await editor.page.evaluate((freq) => ({ x: document.chart._freqToX(freq), y: document.chart._dbToY(1.5) }), f);
+    // Times are taken inside the page, so a slow machine cannot make the delay look shorter than it is.
+    await editor.page.evaluate(() => {
+      window.__moveAt = null;
+      window.__shownAt = null;
+      document.getElementById('spectrum-chart').addEventListener('mousemove', () => {
+        if (window.__moveAt === null) window.__moveAt = performance.now();
+      }, { once: true });
+      const tip = document.querySelector('.chart-tooltip');
+      new MutationObserver((records, observer) => {
+        if (tip.style.display === 'block') { window.__shownAt = performance.now(); observer.disconnect(); }
+      }).observe(tip, { attributes: true, attributeFilter: ['style'] });
+    });
     await editor.page.mouse.move(Math.round(box.x + point.x), Math.round(box.y + point.y));
-    await sleep(150);
-    assert.equal(await editor.page.evaluate(() => document.querySelector('.chart-tooltip').style.display), 'none');
-    await editor.page.waitForFunction(() => document.querySelector('.chart-tooltip').style.display === 'block');
+    await editor.page.waitForFunction(() => window.__shownAt !== null);
+    const delay = await editor.page.evaluate(() => window.__shownAt - window.__moveAt);
+    assert.ok(delay >= 450, `tooltip shown after ${delay} ms`);
     const shown = await editor.page.evaluate(([px, py]) => {
       const rect = document.getElementById('spectrum-chart').getBoundingClientRect();
       const tip = document.querySelector('.chart-tooltip');

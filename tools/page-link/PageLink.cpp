@@ -108,8 +108,8 @@ void PageLink::HandleCommand(const json& message) {
       Reply(message, {{"error", "set-param needs a parameter index and a plain value"}});
       return;
     }
-    const double plain = message["value"].get<double>();
-    mPlugin->SetParamFromHost(index, (plain - p->Min()) / (p->Max() - p->Min()));
+    const double plain = p->Constrain(message["value"].get<double>());
+    mPlugin->SetParamFromHost(index, p->GetShape().Normalize(plain, *p));
     Reply(message, ParamReport(index));
   } else if (cmd == "learn-status") {
     Reply(message, {{"learning", mPlugin->IsLearning()},
