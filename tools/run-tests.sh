@@ -15,7 +15,11 @@ step() { echo; echo "=== $1"; }
 step "native build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build -j "$jobs" --timeout 900 || status=1
+ctest --test-dir build -j "$jobs" -LE browser --timeout 900 || status=1
+
+step "browser tests (editor page in chromium, end to end with the plug-in)"
+# One at a time: they measure delays and drag gestures inside the page, which a loaded machine stretches.
+ctest --test-dir build -j 1 -L browser --timeout 900 || status=1
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTP_SANITIZE=address,undefined >/dev/null
