@@ -28,7 +28,10 @@ bool RemoveFile(const std::string& path);
 // False when the folder cannot be listed.
 bool ListFolder(const std::string& folder, std::vector<std::string>& names);
 
-// A temporary file name beside path, unique within the process.
+// A temporary file name beside path, unique among the processes and threads writing there.
 std::string TemporaryPathFor(const std::string& path);
+
+// The id of this process.
+unsigned long ProcessId();
 
 }  // namespace UserFiles

@@ -28,6 +28,8 @@ std::string Utf8(const wchar_t* w) {
 
 }  // namespace
 
+unsigned long ProcessId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
+
 bool EnsureFolder(const std::string& folder) {
   const std::wstring w = Wide(folder);
   DWORD attrs = GetFileAttributesW(w.c_str());

@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "TarnelPelvane.h"
 
@@ -14,15 +17,31 @@
 // signals.
 namespace plugin_test {
 
+// Removes the private settings folder after the last test of the program.
+class SettingsCleanUp : public ::testing::Environment {
+ public:
+  static std::filesystem::path& Folder() {
+    static std::filesystem::path folder;
+    return folder;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!Folder().empty()) std::filesystem::remove_all(Folder(), ec);
+  }
+};
+inline const ::testing::Environment* const gSettingsCleanUp = ::testing::AddGlobalTestEnvironment(new SettingsCleanUp);
+
 inline std::filesystem::path PrivateSettingsRoot() {
   static const std::filesystem::path root = [] {
-    auto p = std::filesystem::temp_directory_path() / ("tp-plugin-test-" + std::to_string(std::rand()));
+    // One folder per test process: test programs run side by side and must not share preference files.
+    auto p = std::filesystem::temp_directory_path() / ("tp-plugin-test-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(p);
 #ifdef _WIN32
     _putenv_s("XDG_CONFIG_HOME", p.string().c_str());
 #else
     setenv("XDG_CONFIG_HOME", p.string().c_str(), 1);
 #endif
+    SettingsCleanUp::Folder() = p;
     return p;
   }();
   return root;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 fs::path WorkDir() {
   static const fs::path dir = [] {
-    auto d = fs::temp_directory_path() / "tp-render-test";
+    auto d = fs::temp_directory_path() / ("tp-render-test-" + std::to_string(std::random_device{}()));
     fs::remove_all(d);
     fs::create_directories(d / "settings");
     setenv("XDG_CONFIG_HOME", (d / "settings").c_str(), 1);
@@ -25,6 +26,16 @@ fs::path WorkDir() {
   }();
   return dir;
 }
+
+// Removes the test's folder after the last test.
+class CleanUp : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(WorkDir(), ec);
+  }
+};
+const auto* const gCleanUp = ::testing::AddGlobalTestEnvironment(new CleanUp);
 
 struct Result {
   int status;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include <vst3host/Plugin.h>
+#include <vst3host/HostedPlugin.h>
 
 using namespace vst3host;
 
@@ -96,5 +96,19 @@ void RunGain(int32_t sampleSize) {
 
 TEST(Vst3Host, Processes32BitWithParameterChangesAndRoundTripsState) { RunGain(vst3::kSample32); }
 TEST(Vst3Host, Processes64Bit) { RunGain(vst3::kSample64); }
+
+}  // namespace
+
+namespace {
+
+TEST(Vst3Host, OpensAReadyPluginInOneCall) {
+  std::string error;
+  auto hosted = OpenHostedPlugin(kBundle, 44100, 32, vst3::kSample64, &error);
+  ASSERT_TRUE(hosted) << error;
+  std::vector<std::vector<double>> in(2, std::vector<double>(100, 0.5)), out(2);
+  ASSERT_TRUE(hosted->plugin->Render(in, out, 32));
+  EXPECT_EQ(out[1][99], 0.5);
+  EXPECT_FALSE(OpenHostedPlugin("Missing.vst3", 44100, 32, vst3::kSample64, &error));
+}
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: vst3-host <bundle or binary> [--rate HZ] [--block N] [--seconds S] [--sample64]\n"
-               "                 [--set ID=NORMALIZED]... [--host-name NAME] [--no-state]\n");
+               "                 [--set ID=NORMALIZED]... [--host-name NAME] [--no-state] [--save-state FILE]\n");
 }
 
 std::string Hex(const vst3::Uid& u) {
@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   double seconds = 1.0;
   bool wide = false, state = true;
   std::string hostName = "TarnelHost";
+  std::string stateFile;
   std::vector<ParamPoint> points;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     else if (a == "--sample64") wide = true;
     else if (a == "--no-state") state = false;
     else if (a == "--host-name") hostName = next();
+    else if (a == "--save-state") stateFile = next();
     else if (a == "--set") {
       std::string s = next();
       size_t eq = s.find('=');
@@ -142,6 +144,15 @@ int main(int argc, char** argv) {
     }
     std::printf("state: %zu bytes, round trip %s\n", saved.size(), saved == again ? "identical" : "DIFFERS");
     if (saved != again) return 1;
+    if (!stateFile.empty()) {
+      FILE* f = std::fopen(stateFile.c_str(), "wb");
+      if (!f || std::fwrite(saved.data(), 1, saved.size(), f) != saved.size()) {
+        std::fprintf(stderr, "cannot write %s\n", stateFile.c_str());
+        if (f) std::fclose(f);
+        return 1;
+      }
+      std::fclose(f);
+    }
   }
   plugin.reset();
   module.reset();
