@@ -1,4 +1,5 @@
-// tarnel-render end to end: files in, files out, the JSON summary, state round trips and bad input.
+// tarnel-render end to end: files in, files out, the JSON summary, state round trips and bad input, through
+// the VST 3 bundle (the default where the build makes one) and in-process (--direct).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,6 +61,9 @@ Result Render(const std::string& args) {
   return r;
 }
 
+// Whether this build's tool hosts the bundle by default; without it every render is in-process.
+bool Hosted() { return std::getenv("TARNEL_RENDER_HOSTED") != nullptr; }
+
 AudioBuffer TestAudio(int rate, int channels, double seconds) {
   AudioBuffer b;
   b.sampleRate = rate;
@@ -84,6 +88,7 @@ std::string WriteInput(const std::string& name, const AudioBuffer& b) {
   return path;
 }
 
+// The default way of hosting; the band gains and gain reduction are what only the in-process instance shows.
 TEST(RenderTool, MonoAndStereoAtCommonRates) {
   for (int rate : {44100, 48000, 96000}) {
     for (int channels : {1, 2}) {
@@ -98,7 +103,13 @@ TEST(RenderTool, MonoAndStereoAtCommonRates) {
       EXPECT_EQ(j["sampleRate"], rate);
       EXPECT_EQ(j["channels"], channels);
       EXPECT_EQ(j["latencySamples"], rate < 88200 ? 5 : 0) << tag;
-      EXPECT_EQ(j["bandGainsDB"].size(), 31u);
+      EXPECT_EQ(j["host"], Hosted() ? "vst3" : "direct");
+      if (Hosted()) {
+        EXPECT_TRUE(j["bandGainsDB"].is_null());
+        EXPECT_TRUE(j["maxGainReductionDB"].is_null());
+      } else {
+        EXPECT_EQ(j["bandGainsDB"].size(), 31u);
+      }
       EXPECT_TRUE(j["learningFinished"].is_boolean());
       EXPECT_NE(j["fatInputGain"].get<double>(), 1.0) << tag << ": nothing learned";
       EXPECT_NE(j["glueThresholdDB"].get<double>(), 0.0) << tag << ": nothing learned";
@@ -122,29 +133,74 @@ TEST(RenderTool, MonoAndStereoAtCommonRates) {
   }
 }
 
+// Through the bundle the state file holds exactly what the plug-in gave the host's stream.
 TEST(RenderTool, StateOutThenStateInRestoresParametersAndLearning) {
   const std::string inPath = WriteInput("state-in.wav", TestAudio(96000, 2, 4.0));
-  const std::string state = (WorkDir() / "state.bin").string();
-  const Result first =
-      Render("--in " + inPath + " --type fat --amount 70 --eq 120 --gain -3 --json --state-out " + state);
-  ASSERT_EQ(first.status, 0) << first.err;
-  const auto a = nlohmann::json::parse(first.out);
-  ASSERT_TRUE(a["learningFinished"].get<bool>()) << "the first render must finish learning";
+  for (const std::string mode : {"", "--direct "}) {
+    if (mode.empty() && !Hosted()) continue;
+    const std::string state = (WorkDir() / ("state" + std::to_string(mode.size()) + ".bin")).string();
+    const Result first =
+        Render(mode + "--in " + inPath + " --type fat --amount 70 --eq 120 --gain -3 --json --state-out " + state);
+    ASSERT_EQ(first.status, 0) << mode << first.err;
+    const auto a = nlohmann::json::parse(first.out);
+    ASSERT_TRUE(a["learningFinished"].get<bool>()) << mode << "the first render must finish learning";
+    EXPECT_TRUE(a["learningSeconds"].is_number()) << mode;
 
-  const Result second = Render("--in " + inPath + " --json --state-in " + state);
-  ASSERT_EQ(second.status, 0) << second.err;
-  const auto b = nlohmann::json::parse(second.out);
-  for (const char* key : {"type", "amount", "eq", "gainDB", "bypass", "fatInputGain", "glueThresholdDB"})
-    EXPECT_EQ(a[key], b[key]) << key;
-  EXPECT_EQ(b["type"], "fat");
-  EXPECT_EQ(b["amount"], 70.0);
-  EXPECT_TRUE(b["learningFinished"].get<bool>());
-  EXPECT_TRUE(b["learningSeconds"].is_null());
+    const Result second = Render(mode + "--in " + inPath + " --json --state-in " + state);
+    ASSERT_EQ(second.status, 0) << mode << second.err;
+    const auto b = nlohmann::json::parse(second.out);
+    for (const char* key : {"type", "amount", "eq", "gainDB", "bypass", "fatInputGain", "glueThresholdDB"})
+      EXPECT_EQ(a[key], b[key]) << mode << key;
+    EXPECT_EQ(b["type"], "fat");
+    EXPECT_EQ(b["amount"], 70.0);
+    EXPECT_EQ(b["gainDB"], -3.0);
+    EXPECT_TRUE(b["learningFinished"].get<bool>());
+    EXPECT_TRUE(b["learningSeconds"].is_null());
 
-  // Options given with --state-in override the restored values.
-  const Result third = Render("--in " + inPath + " --json --state-in " + state + " --type glue");
-  ASSERT_EQ(third.status, 0) << third.err;
-  EXPECT_EQ(nlohmann::json::parse(third.out)["type"], "glue");
+    // Options given with --state-in override the restored values; a saved bypass comes back.
+    const Result third = Render(mode + "--in " + inPath + " --json --state-in " + state + " --type glue --bypass --state-out " + state);
+    ASSERT_EQ(third.status, 0) << mode << third.err;
+    EXPECT_EQ(nlohmann::json::parse(third.out)["type"], "glue");
+    const Result fourth = Render(mode + "--in " + inPath + " --json --state-in " + state);
+    ASSERT_EQ(fourth.status, 0) << mode << fourth.err;
+    const auto d = nlohmann::json::parse(fourth.out);
+    EXPECT_EQ(d["type"], "glue") << mode;
+    EXPECT_EQ(d["bypass"], true) << mode;
+  }
+}
+
+// Hosting the bundle changes nothing in the processing: the same settings give the same samples, learning
+// results and latency as the in-process instance.
+TEST(RenderTool, BundleAndDirectRenderIdentically) {
+  if (!Hosted()) GTEST_SKIP() << "this build has no VST 3 bundle";
+  const std::string inPath = WriteInput("same-in.wav", TestAudio(44100, 2, 3.0));
+  const std::string monoPath = WriteInput("same-mono.wav", TestAudio(48000, 1, 1.0));
+  const std::string settings[] = {
+      "--in " + inPath,
+      "--in " + inPath + " --type fat --amount 70 --eq 120 --gain -3 --block 1000",
+      "--in " + inPath + " --bypass --block 37",
+      "--in " + monoPath + " --amount 0 --eq 0",
+  };
+  for (const std::string& args : settings) {
+    AudioBuffer outs[2];
+    nlohmann::json sums[2];
+    for (int direct = 0; direct < 2; ++direct) {
+      const std::string out = (WorkDir() / ("same-" + std::to_string(direct) + ".wav")).string();
+      const Result r = Render(args + " --json --out " + out + (direct ? " --direct" : ""));
+      ASSERT_EQ(r.status, 0) << args << r.err;
+      sums[direct] = nlohmann::json::parse(r.out);
+      std::string error;
+      ASSERT_TRUE(ReadAudioFile(out, outs[direct], error)) << error;
+    }
+    EXPECT_EQ(sums[0]["host"], "vst3");
+    EXPECT_EQ(sums[1]["host"], "direct");
+    for (const char* key : {"type", "amount", "eq", "gainDB", "bypass", "learningFinished", "learningSeconds",
+                            "fatInputGain", "glueThresholdDB", "latencySamples"})
+      EXPECT_EQ(sums[0][key], sums[1][key]) << args << ": " << key;
+    ASSERT_EQ(outs[0].channels.size(), outs[1].channels.size());
+    for (size_t c = 0; c < outs[0].channels.size(); ++c)
+      EXPECT_TRUE(outs[0].channels[c] == outs[1].channels[c]) << args << ": channel " << c << " differs";
+  }
 }
 
 TEST(RenderTool, BadInputFailsWithOneLineAndWritesNothing) {
@@ -165,6 +221,11 @@ TEST(RenderTool, BadInputFailsWithOneLineAndWritesNothing) {
       "--in " + good + " --out " + out + " --gain",
       "--in " + good + " --out " + out + " --frobnicate",
       "--in " + good + " --out " + (WorkDir() / "out.mp9").string(),
+      "--in " + good + " --out " + out + " --direct --state-in " + garbage,
+      "--in " + good + " --out " + out + " --direct --bundle " + good,
+      "--in " + good + " --out " + out + " --bundle " + (WorkDir() / "missing.vst3").string(),
+      "--in " + good + " --out " + out + " --bundle " + garbage,
+      "--in " + good + " --out " + out + " --bundle",
   };
   for (const std::string& args : cases) {
     const Result r = Render(args);

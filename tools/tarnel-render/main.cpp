@@ -1,5 +1,6 @@
 // tarnel-render: runs an audio file (or a built-in demo mix) through one TarnelPelvane instance in
-// host-sized blocks, writes the result and prints what the plug-in learned.
+// host-sized blocks, writes the result and prints what the plug-in learned. The instance is the built VST 3
+// bundle, hosted as a VST 3 host hosts it, or with --direct the plug-in class in-process.
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 
 #include "AudioFile.h"
 #include "DemoMix.h"
-#include "TarnelPelvane.h"
+#include "RenderJob.h"
 #include "UserFiles.h"
 
 namespace {
@@ -22,6 +23,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tarnel-render [--in FILE] [--out FILE] [--type fat|glue] [--amount PCT] [--eq PCT] [--gain DB]\n"
     "                     [--bypass] [--block N] [--state-in FILE] [--state-out FILE] [--json]\n"
+    "                     [--bundle PATH | --direct]\n"
     "  --in FILE        audio to process (WAV, FLAC, AIFF; mono or stereo); without it a built-in demo mix\n"
     "  --out FILE       where to write the result (.wav, .flac, .aiff); default demo-out.wav for the demo\n"
     "  --type fat|glue  compression character (default glue)\n"
@@ -32,24 +34,12 @@ constexpr const char* kUsage =
     "  --block N        host block size in samples, 1 to 65536 (default 512)\n"
     "  --state-in FILE  restore a saved plug-in state before processing (options given here override it)\n"
     "  --state-out FILE save the plug-in state after processing\n"
-    "  --json           print the summary as one JSON object\n";
+    "  --json           print the summary as one JSON object\n"
+    "  --bundle PATH    the VST 3 bundle to host (default: the one this build made)\n"
+    "  --direct         run the plug-in class in-process instead of the bundle (full analysis summary)\n";
 
-constexpr size_t kMaxStateBytes = 16 * 1024 * 1024;
-
-struct Options {
-  std::string in, out, stateIn, stateOut;
-  bool haveType = false, haveAmount = false, haveEq = false, haveGain = false;
-  int type = 1;
-  double amount = 50.0, eq = 100.0, gain = 0.0;
-  bool bypass = false;
-  int block = 512;
-  bool json = false;
-};
-
-struct Failure {
-  std::string message;
-  int code;
-};
+using Options = RenderOptions;
+using Failure = RenderFailure;
 
 bool ParseNumber(const std::string& text, double lo, double hi, double& out) {
   if (text.empty()) return false;
@@ -103,6 +93,10 @@ Options ParseOptions(int argc, char** argv) {
       if (!ParseNumber(value("a block size"), 1.0, 65536.0, b) || b != std::floor(b))
         throw Failure{"--block must be a whole number from 1 to 65536", 2};
       o.block = static_cast<int>(b);
+    } else if (a == "--bundle") {
+      o.bundle = value("a bundle path");
+    } else if (a == "--direct") {
+      o.direct = true;
     } else if (a == "--json") {
       o.json = true;
     } else {
@@ -110,19 +104,16 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   if (o.in.empty() && o.out.empty()) o.out = "demo-out.wav";
+  if (o.direct && !o.bundle.empty()) throw Failure{"--bundle and --direct exclude each other", 2};
+  if (!HostedModeAvailable()) {
+    if (!o.bundle.empty()) throw Failure{"this build cannot host the VST 3 bundle (--bundle); it renders in-process", 2};
+    o.direct = true;
+  }
   return o;
 }
 
-void SetParam(TarnelPelvane& p, int idx, double value) {
-  const fx::IParam* param = p.GetParam(idx);
-  p.SetParamFromHost(idx, (value - param->Min()) / (param->Max() - param->Min()));
-}
-
 struct Summary {
-  bool learningFinished = false;
   double learningSeconds = -1.0;  // when learning ended during this render
-  double maxGainReduction = 0.0;
-  int latency = 0;
   double speed = 0.0;
   double renderSeconds = 0.0;
 };
@@ -146,23 +137,8 @@ int Run(int argc, char** argv) {
   const int channels = audio.NumChannels();
   const long frames = audio.Frames();
 
-  std::unique_ptr<TarnelPelvane> plugin(NewPluginInstance(fx::InstanceInfo{}));
-  plugin->SetHostName("tarnel-render");
-  plugin->SetConnections(channels, channels);
-  plugin->Prepare(static_cast<double>(audio.sampleRate), o.block);
-
-  if (!o.stateIn.empty()) {
-    std::string bytes;
-    if (!UserFiles::ReadFile(o.stateIn, kMaxStateBytes, bytes))
-      throw Failure{"cannot read state file '" + o.stateIn + "'", 1};
-    if (!plugin->RestoreState(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
-      throw Failure{"'" + o.stateIn + "' is not a TarnelPelvane state", 1};
-  }
-  if (o.haveType || o.stateIn.empty()) SetParam(*plugin, TarnelPelvane::kCompressionType, o.type);
-  if (o.haveAmount || o.stateIn.empty()) SetParam(*plugin, TarnelPelvane::kCompressionAmount, o.amount);
-  if (o.haveEq || o.stateIn.empty()) SetParam(*plugin, TarnelPelvane::kEQAmount, o.eq);
-  if (o.haveGain || o.stateIn.empty()) SetParam(*plugin, TarnelPelvane::kOutputGain, o.gain);
-  if (o.bypass || o.stateIn.empty()) SetParam(*plugin, TarnelPelvane::kBypass, o.bypass ? 1.0 : 0.0);
+  std::unique_ptr<RenderTarget> plugin = o.direct ? OpenDirectTarget(o, audio.sampleRate, channels)
+                                                   : OpenHostedTarget(o, audio.sampleRate, channels);
 
   // The plug-in's latency is known after its first block; the render runs that many samples longer and
   // drops them from the front, so the output lines up with the input.
@@ -184,9 +160,9 @@ int Run(int argc, char** argv) {
       for (int i = 0; i < n; ++i) inBlock[c][i] = (inPos + i < frames) ? audio.channels[c][inPos + i] : 0.0;
     const double* ins[2] = {inBlock[0].data(), inBlock[1].data()};
     double* outs[2] = {outBlock[0].data(), outBlock[1].data()};
-    plugin->ProcessDouble(ins, outs, n);
+    plugin->Process(ins, outs, n);
     processed += n;
-    if (latency < 0) latency = std::max(0, plugin->GetLatency());
+    if (latency < 0) latency = std::max(0, plugin->Latency());
     // Drop the first `latency` output samples.
     for (int i = 0; i < n; ++i) {
       const long at = inPos + i - latency;
@@ -195,7 +171,6 @@ int Run(int argc, char** argv) {
       outPos = at + 1;
     }
     inPos += n;
-    sum.maxGainReduction = std::max(sum.maxGainReduction, plugin->GainReductionDB());
     const bool learning = plugin->IsLearning();
     if (wasLearning && !learning) sum.learningSeconds = static_cast<double>(std::min(inPos, frames)) / audio.sampleRate;
     wasLearning = learning;
@@ -209,8 +184,6 @@ int Run(int argc, char** argv) {
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (showProgress) std::fprintf(stderr, "\r              \r");
-  sum.learningFinished = !plugin->IsLearning();
-  sum.latency = plugin->GetLatency();
   sum.renderSeconds = static_cast<double>(frames) / audio.sampleRate;
   sum.speed = wall > 0.0 ? static_cast<double>(processed) / audio.sampleRate / wall : 0.0;
 
@@ -219,68 +192,79 @@ int Run(int argc, char** argv) {
       if (!std::isfinite(v)) throw Failure{"the plug-in produced a non-finite sample; nothing was written", 1};
 
   if (!o.out.empty() && !WriteAudioFile(o.out, result, error)) throw Failure{error, 1};
+  const RenderReport rep = plugin->Report();
   if (!o.stateOut.empty()) {
-    std::vector<uint8_t> state;
-    if (!plugin->SaveState(state)) throw Failure{"the plug-in could not save its state", 1};
+    const std::vector<uint8_t> state = plugin->SaveState();
     if (!UserFiles::WriteFileReplacing(o.stateOut, state.data(), state.size()))
       throw Failure{"cannot write state file '" + o.stateOut + "'", 1};
   }
 
-  const SpectrumSnapshot spectrum = plugin->Spectrum();
-  const char* typeName = plugin->GetParam(TarnelPelvane::kCompressionType)->Value() >= 0.5 ? "glue" : "fat";
+  const char* typeName = rep.type == 1 ? "glue" : "fat";
   if (o.json) {
-    nlohmann::json bands = nlohmann::json::array(), freqs = nlohmann::json::array();
-    for (int i = 0; i < SpectrumSnapshot::kBands; ++i) {
-      bands.push_back(spectrum.gains[i]);
-      freqs.push_back(spectrum.freqs[i]);
+    using nlohmann::json;
+    json bands(nullptr), freqs(nullptr);
+    if (rep.bands) {
+      bands = json::array();
+      freqs = json::array();
+      for (int i = 0; i < SpectrumSnapshot::kBands; ++i) {
+        bands.push_back(rep.bands->gains[i]);
+        freqs.push_back(rep.bands->freqs[i]);
+      }
     }
-    nlohmann::json j{
-        {"input", o.in.empty() ? nlohmann::json("demo") : nlohmann::json(o.in)},
-        {"output", o.out.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.out)},
-        {"sampleRate", audio.sampleRate},
-        {"channels", channels},
-        {"seconds", sum.renderSeconds},
-        {"type", typeName},
-        {"amount", plugin->GetParam(TarnelPelvane::kCompressionAmount)->Value()},
-        {"eq", plugin->GetParam(TarnelPelvane::kEQAmount)->Value()},
-        {"gainDB", plugin->GetParam(TarnelPelvane::kOutputGain)->Value()},
-        {"bypass", plugin->IsBypassed()},
-        {"block", o.block},
-        {"learningFinished", sum.learningFinished},
-        {"learningSeconds", sum.learningSeconds >= 0 ? nlohmann::json(sum.learningSeconds) : nlohmann::json(nullptr)},
-        {"fatInputGain", plugin->LearnedInputGain()},
-        {"glueThresholdDB", plugin->LearnedThresholdDB()},
-        {"bandFrequenciesHz", freqs},
-        {"bandGainsDB", bands},
-        {"maxGainReductionDB", sum.maxGainReduction},
-        {"latencySamples", sum.latency},
-        {"speedRealTime", sum.speed}};
-    std::printf("%s\n", j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    json j{{"input", o.in.empty() ? json("demo") : json(o.in)},
+           {"output", o.out.empty() ? json(nullptr) : json(o.out)},
+           {"host", o.direct ? "direct" : "vst3"},
+           {"sampleRate", audio.sampleRate},
+           {"channels", channels},
+           {"seconds", sum.renderSeconds},
+           {"type", typeName},
+           {"amount", rep.amount},
+           {"eq", rep.eq},
+           {"gainDB", rep.gainDB},
+           {"bypass", rep.bypass},
+           {"block", o.block},
+           {"learningFinished", rep.learningFinished},
+           {"learningSeconds", sum.learningSeconds >= 0 ? json(sum.learningSeconds) : json(nullptr)},
+           {"fatInputGain", rep.fatInputGain},
+           {"glueThresholdDB", rep.glueThresholdDB},
+           {"bandFrequenciesHz", freqs},
+           {"bandGainsDB", bands},
+           {"maxGainReductionDB", rep.maxGainReductionDB ? json(*rep.maxGainReductionDB) : json(nullptr)},
+           {"latencySamples", rep.latency},
+           {"speedRealTime", sum.speed}};
+    std::printf("%s\n", j.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
   } else {
+    constexpr const char* kNotSeen = "n/a (VST 3 host)";
     std::printf("input:            %s (%d Hz, %s, %.2f s)\n", o.in.empty() ? "built-in demo mix" : o.in.c_str(),
                 audio.sampleRate, channels == 1 ? "mono" : "stereo", sum.renderSeconds);
     if (!o.out.empty()) std::printf("output:           %s\n", o.out.c_str());
-    std::printf("settings:         %s %.0f %%, EQ %.0f %%, gain %.1f dB%s, block %d\n", typeName,
-                plugin->GetParam(TarnelPelvane::kCompressionAmount)->Value(),
-                plugin->GetParam(TarnelPelvane::kEQAmount)->Value(),
-                plugin->GetParam(TarnelPelvane::kOutputGain)->Value(), plugin->IsBypassed() ? ", bypassed" : "",
-                o.block);
+    std::printf("host:             %s\n", o.direct ? "in-process (--direct)"
+                                                     : ("VST 3 bundle " + (o.bundle.empty() ? DefaultBundlePath() : o.bundle)).c_str());
+    std::printf("settings:         %s %.0f %%, EQ %.0f %%, gain %.1f dB%s, block %d\n", typeName, rep.amount, rep.eq,
+                rep.gainDB, rep.bypass ? ", bypassed" : "", o.block);
     if (sum.learningSeconds >= 0)
       std::printf("learning:         finished after %.2f s\n", sum.learningSeconds);
     else
-      std::printf("learning:         %s\n", sum.learningFinished ? "finished (restored state)" : "still running");
-    std::printf("FAT input gain:   %.4f (%+.2f dB)\n", plugin->LearnedInputGain(),
-                20.0 * std::log10(plugin->LearnedInputGain()));
-    std::printf("GLUE threshold:   %.2f dB\n", plugin->LearnedThresholdDB());
-    std::printf("band gains (dB):");
-    for (int i = 0; i < SpectrumSnapshot::kBands; ++i)
-      std::printf("%s%s:%s", i % 8 == 0 ? "\n  " : "  ",
-                  spectrum.freqs[i] >= 1000 ? (Fixed(spectrum.freqs[i] / 1000.0, 1) + "k").c_str()
-                                            : Fixed(spectrum.freqs[i], spectrum.freqs[i] < 100 ? 1 : 0).c_str(),
-                  Fixed(spectrum.gains[i], 2).c_str());
-    std::printf("\n");
-    std::printf("max gain red.:    %.2f dB\n", sum.maxGainReduction);
-    std::printf("latency:          %d samples\n", sum.latency);
+      std::printf("learning:         %s\n", rep.learningFinished ? "finished (restored state)" : "still running");
+    std::printf("FAT input gain:   %.4f (%+.2f dB)\n", rep.fatInputGain, 20.0 * std::log10(rep.fatInputGain));
+    std::printf("GLUE threshold:   %.2f dB\n", rep.glueThresholdDB);
+    if (rep.bands) {
+      const SpectrumSnapshot& spectrum = *rep.bands;
+      std::printf("band gains (dB):");
+      for (int i = 0; i < SpectrumSnapshot::kBands; ++i)
+        std::printf("%s%s:%s", i % 8 == 0 ? "\n  " : "  ",
+                    spectrum.freqs[i] >= 1000 ? (Fixed(spectrum.freqs[i] / 1000.0, 1) + "k").c_str()
+                                              : Fixed(spectrum.freqs[i], spectrum.freqs[i] < 100 ? 1 : 0).c_str(),
+                    Fixed(spectrum.gains[i], 2).c_str());
+      std::printf("\n");
+    } else {
+      std::printf("band gains (dB):  %s\n", kNotSeen);
+    }
+    if (rep.maxGainReductionDB)
+      std::printf("max gain red.:    %.2f dB\n", *rep.maxGainReductionDB);
+    else
+      std::printf("max gain red.:    %s\n", kNotSeen);
+    std::printf("latency:          %d samples\n", rep.latency);
     std::printf("speed:            %.1f x real time\n", sum.speed);
   }
   return 0;
