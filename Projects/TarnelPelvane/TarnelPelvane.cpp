@@ -122,7 +122,8 @@ TarnelPelvane::TarnelPelvane(const fx::InstanceInfo& info) : TarnelPelvaneBindin
   StartLearning();
 }
 
-TarnelPelvane::~TarnelPelvane() = default;
+// The tick reaches this class's members (spectrum, learning); it stops before any of them go.
+TarnelPelvane::~TarnelPelvane() { StopQueueTimer(); }
 
 std::string TarnelPelvane::SettingsFolderPath() const {
   fx::GrowString folder;
