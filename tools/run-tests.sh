@@ -22,14 +22,16 @@ step "browser tests (editor page in chromium, end to end with the plug-in)"
 ctest --test-dir build -j 1 -L browser --timeout 900 || status=1
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTP_SANITIZE=address,undefined >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTP_SANITIZE=address,undefined -DTP_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$jobs" -L 'unit|fuzz|tsan' --timeout 900 || status=1
 
 step "ThreadSanitizer (cross-thread tests)"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTP_SANITIZE=thread >/dev/null
-cmake --build build-tsan -j "$jobs"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTP_SANITIZE=thread -DTP_BUILD_BENCH=OFF >/dev/null
+# Only the executables of the cross-thread tests (a test's target carries its name; reference scripts have a dot).
+mapfile -t tsan_targets < <(ctest --test-dir build-tsan -N -L tsan | awk '/Test +#/ && $3 !~ /\./ {print $3}')
+cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan -j "$jobs" -L tsan --timeout 900 || status=1
 
