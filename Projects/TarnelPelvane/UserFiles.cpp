@@ -1,6 +1,7 @@
 #include "UserFiles.h"
 
 #include <atomic>
+#include <cstdio>
 
 namespace UserFiles {
 
@@ -9,6 +10,42 @@ namespace UserFiles {
 std::string TemporaryPathFor(const std::string& path) {
   static std::atomic<unsigned> counter{0};
   return path + ".tmp" + std::to_string(ProcessId()) + "-" + std::to_string(counter.fetch_add(1));
+}
+
+bool ReadFile(const std::string& path, size_t maxBytes, std::string& out) {
+  out.clear();
+  FILE* f = OpenFile(path, "rb");
+  if (!f) return false;
+  char buf[4096];
+  bool ok = true;
+  for (;;) {
+    const size_t got = std::fread(buf, 1, sizeof buf, f);
+    if (got == 0) {
+      ok = !std::ferror(f);
+      break;
+    }
+    if (out.size() + got > maxBytes) {
+      ok = false;
+      break;
+    }
+    out.append(buf, got);
+  }
+  std::fclose(f);
+  if (!ok) out.clear();
+  return ok;
+}
+
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size) {
+  const std::string tmp = TemporaryPathFor(path);
+  FILE* f = OpenFile(tmp, "wb");
+  if (!f) return false;
+  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  ok = (std::fflush(f) == 0) && ok;
+  ok = SyncFile(f) && ok;
+  ok = (std::fclose(f) == 0) && ok;
+  if (ok) ok = RenameOver(tmp, path);
+  if (!ok) RemoveFile(tmp);
+  return ok;
 }
 
 }  // namespace UserFiles

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names);
 
 // A temporary file name beside path, unique among the processes and threads writing there.
 std::string TemporaryPathFor(const std::string& path);
+
+// fopen on a UTF-8 path; null on failure.
+FILE* OpenFile(const std::string& path, const char* mode);
+
+// Pushes a written file's bytes to the disk before it is closed; false on failure.
+bool SyncFile(FILE* f);
 
 // The id of this process.
 unsigned long ProcessId();

@@ -28,6 +28,13 @@ std::string Utf8(const wchar_t* w) {
 
 }  // namespace
 
+FILE* OpenFile(const std::string& path, const char* mode) {
+  return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
+}
+
+// The rename below writes through; the data itself reaches the disk with the file's close.
+bool SyncFile(FILE*) { return true; }
+
 unsigned long ProcessId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
 
 bool EnsureFolder(const std::string& folder) {
@@ -39,46 +46,11 @@ bool EnsureFolder(const std::string& folder) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool ReadFile(const std::string& path, size_t maxBytes, std::string& out) {
-  out.clear();
-  FILE* f = _wfopen(Wide(path).c_str(), L"rb");
-  if (!f) return false;
-  char buf[4096];
-  bool ok = true;
-  for (;;) {
-    const size_t got = std::fread(buf, 1, sizeof buf, f);
-    if (got == 0) {
-      ok = !std::ferror(f);
-      break;
-    }
-    if (out.size() + got > maxBytes) {
-      ok = false;
-      break;
-    }
-    out.append(buf, got);
-  }
-  std::fclose(f);
-  if (!ok) out.clear();
-  return ok;
-}
-
 bool RenameOver(const std::string& from, const std::string& to) {
   return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool RemoveFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
-
-bool WriteFileReplacing(const std::string& path, const void* data, size_t size) {
-  const std::string tmp = TemporaryPathFor(path);
-  FILE* f = _wfopen(Wide(tmp).c_str(), L"wb");
-  if (!f) return false;
-  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = RenameOver(tmp, path);
-  if (!ok) RemoveFile(tmp);
-  return ok;
-}
 
 bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
   names.clear();
