@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -45,6 +47,29 @@ bool ToInt32(const void* jsonValue, int& out) {
   return true;
 }
 
+DisplayPreferences Clamped(DisplayPreferences prefs) {
+  prefs.dark = std::clamp(prefs.dark, kMinDark, kMaxDark);
+  prefs.dbRange = std::clamp(prefs.dbRange, kMinDbRange, kMaxDbRange);
+  if (std::isfinite(prefs.tilt)) prefs.tilt = std::clamp(prefs.tilt, kMinTilt, kMaxTilt);
+  else prefs.tilt = DisplayPreferences{}.tilt;
+  return prefs;
+}
+
+void TakeTilt(DisplayPreferences& prefs, double tilt) {
+  if (std::isfinite(tilt)) prefs.tilt = std::clamp(tilt, kMinTilt, kMaxTilt);
+}
+
+double ParseDecimal(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  // from_chars takes a leading "-" but not a "+".
+  if (i < text.size() && text[i] == '+') ++i;
+  double v = 0.0;
+  const std::from_chars_result r = std::from_chars(text.data() + i, text.data() + text.size(), v);
+  if (r.ec == std::errc::result_out_of_range) return std::nan("");
+  return r.ec == std::errc() ? v : 0.0;
+}
+
 std::string ToText(const DisplayPreferences& prefs) {
   json j{{"dark", prefs.dark}, {"tilt", prefs.tilt}, {"dbRange", prefs.dbRange}};
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -54,9 +79,10 @@ DisplayPreferences FromText(std::string_view text, DisplayPreferences base) {
   json j = json::parse(text.begin(), text.end(), nullptr, false, false);
   if (j.is_discarded() || !j.is_object()) return base;
   int v = 0;
-  if (auto it = j.find("dark"); it != j.end() && ToInt32(&*it, v)) base.dark = v;
-  if (auto it = j.find("tilt"); it != j.end() && it->is_number()) base.tilt = it->get<double>();
-  if (auto it = j.find("dbRange"); it != j.end() && ToInt32(&*it, v)) base.dbRange = v;
+  if (auto it = j.find("dark"); it != j.end() && ToInt32(&*it, v)) base.dark = std::clamp(v, kMinDark, kMaxDark);
+  if (auto it = j.find("tilt"); it != j.end() && it->is_number()) TakeTilt(base, it->get<double>());
+  if (auto it = j.find("dbRange"); it != j.end() && ToInt32(&*it, v))
+    base.dbRange = std::clamp(v, kMinDbRange, kMaxDbRange);
   return base;
 }
 

@@ -1,6 +1,24 @@
 #include "PresetName.h"
 
+#include <cctype>
+
 namespace {
+
+// Windows opens a device instead of a file for these names, whatever extension follows and whatever the
+// folder: "CON.fxp" or "nul.backup.fxp" would never be a preset. Presets move between machines, so every
+// platform refuses them.
+bool IsReservedDeviceName(const std::string& name) {
+  std::string stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (stem == device) return true;
+  if (stem.size() < 4 || (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0)) return false;
+  const std::string digit = stem.substr(3);
+  // 0 to 9, and the superscript digits one to three that Windows also takes.
+  return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+         digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
 
 bool IsValidUtf8(const std::string& s) {
   size_t i = 0;
@@ -42,5 +60,5 @@ bool IsSafePresetName(const std::string& name) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') return false;
   }
-  return IsValidUtf8(name);
+  return IsValidUtf8(name) && !IsReservedDeviceName(name);
 }

@@ -48,7 +48,12 @@ ReadStatus Read(const uint8_t* data, int64_t size, int64_t startPos, Content& ou
                        (static_cast<uint32_t>(data[startPos + 2]) << 16) |
                        (static_cast<uint32_t>(data[startPos + 3]) << 24);
   const int64_t length = static_cast<int32_t>(raw);
-  if (length < 1 || startPos + 4 + length > size) return ReadStatus::NotDocument;
+  // A "{" after the length is this plug-in's document, and no plain parameter value starts that way: a
+  // length that does not fit it means the document was cut or its length damaged, and reading its bytes as
+  // parameter values would apply other settings than were saved.
+  const bool looksLikeDocument = startPos + 4 < size && data[startPos + 4] == '{';
+  if (length < 1 || startPos + 4 + length > size)
+    return looksLikeDocument ? ReadStatus::Corrupt : ReadStatus::NotDocument;
 
   const char* text = reinterpret_cast<const char*>(data + startPos + 4);
   const void* nul = std::memchr(text, 0, static_cast<size_t>(length));

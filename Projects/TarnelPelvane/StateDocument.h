@@ -49,8 +49,9 @@ void Append(std::vector<uint8_t>& bytes, const std::string& text);
 
 enum class ReadStatus {
   Document,     // a document was read; *endPos is startPos + 4 + length
-  NotDocument,  // no intact length prefix: the data is something else (plain parameter values)
-  Corrupt,      // the length prefix is intact but the text is not JSON: nothing may be applied
+  NotDocument,  // no intact length prefix and no "{" after it: the data is something else (plain values)
+  Corrupt,      // a document that does not fit the data ("{" after the length) or whose text is not JSON:
+                // nothing may be applied
 };
 
 // Reads the document at startPos of data[0..size). Never throws.

@@ -96,11 +96,18 @@ TEST(StateDocument, LengthPrefixBounds) {
     ReadStatus status;
   } cases[] = {
       {"exact fit", WithLength(n, text), 0, ReadStatus::Document},
-      {"length 0", WithLength(0, text), 0, ReadStatus::NotDocument},
-      {"negative length", WithLength(-1, text), 0, ReadStatus::NotDocument},
-      {"most negative length", WithLength(INT32_MIN, text), 0, ReadStatus::NotDocument},
-      {"one byte beyond the end", WithLength(n + 1, text), 0, ReadStatus::NotDocument},
-      {"largest length", WithLength(INT32_MAX, text), 0, ReadStatus::NotDocument},
+      // A "{" after the length marks a document; a length that does not fit it is a damaged one.
+      {"length 0", WithLength(0, text), 0, ReadStatus::Corrupt},
+      {"negative length", WithLength(-1, text), 0, ReadStatus::Corrupt},
+      {"most negative length", WithLength(INT32_MIN, text), 0, ReadStatus::Corrupt},
+      {"one byte beyond the end", WithLength(n + 1, text), 0, ReadStatus::Corrupt},
+      {"five bytes beyond the end", WithLength(n + 5, text), 0, ReadStatus::Corrupt},
+      {"twice the length", WithLength(2 * n, text), 0, ReadStatus::Corrupt},
+      {"largest length", WithLength(INT32_MAX, text), 0, ReadStatus::Corrupt},
+      // Anything else with a length that does not fit is other data (plain parameter values).
+      {"length 0, no brace", WithLength(0, "xyz"), 0, ReadStatus::NotDocument},
+      {"negative length, no brace", WithLength(-1, std::string(40, '\0')), 0, ReadStatus::NotDocument},
+      {"too long, no brace", WithLength(100, std::string(40, '\x3f')), 0, ReadStatus::NotDocument},
       {"negative start", WithLength(n, text), -1, ReadStatus::NotDocument},
       {"start leaves 3 bytes", WithLength(n, text), n + 1, ReadStatus::NotDocument},
       {"start at the end", WithLength(n, text), n + 4, ReadStatus::NotDocument},
@@ -124,6 +131,17 @@ TEST(StateDocument, LengthPrefixBounds) {
   int64_t end = 0;
   EXPECT_EQ(StateDocument::Read(shortDecl.data(), shortDecl.size(), 0, c, &end), ReadStatus::Document);
   EXPECT_EQ(end, 4 + n);
+}
+
+TEST(StateDocument, DocumentCutAtAnyOffsetIsCorrupt) {
+  std::vector<uint8_t> whole;
+  StateDocument::Append(whole, StateDocument::BuildText(Defaults(), {}));
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    Content c;
+    const ReadStatus expected = cut <= 4 ? ReadStatus::NotDocument : ReadStatus::Corrupt;
+    EXPECT_EQ(StateDocument::Read(whole.data(), static_cast<int64_t>(cut), 0, c, nullptr), expected) << cut;
+    EXPECT_TRUE(c.params.empty()) << cut;
+  }
 }
 
 TEST(StateDocument, IntactLengthWithTextThatIsNotJsonIsCorrupt) {

@@ -1,0 +1,121 @@
+// Damaged state documents, through the plug-in's state and preset paths: a document cut short or with a
+// length prefix that does not fit changes nothing and fails; it is never read as plain parameter values.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include "PluginTestSupport.h"
+#include "PresetFileFormat.h"
+#include "StateChunk.h"
+
+namespace {
+
+using namespace plugin_test;
+
+// An instance whose settings differ from every default and from what plain-value reading of JSON gives.
+std::unique_ptr<TarnelPelvane> Configured() {
+  auto p = MakePlugin(48000, 512, 2);
+  SetParam(*p, TarnelPelvane::kOutputGain, -20.0);
+  SetParam(*p, TarnelPelvane::kCompressionAmount, 30.0);
+  SetParam(*p, TarnelPelvane::kEQAmount, 50.0);
+  return p;
+}
+
+std::vector<double> Values(TarnelPelvane& p) {
+  std::vector<double> v;
+  for (int i = 0; i < TarnelPelvane::kNumParams; ++i) v.push_back(p.GetParam(i)->Value());
+  v.push_back(p.IsBypassed() ? 1.0 : 0.0);
+  v.push_back(p.LearnedInputGain());
+  v.push_back(p.LearnedThresholdDB());
+  v.push_back(p.IsLearning() ? 1.0 : 0.0);
+  return v;
+}
+
+std::vector<uint8_t> WithPrefix(std::vector<uint8_t> doc, int64_t length) {
+  const int32_t n = static_cast<int32_t>(length);
+  std::memcpy(doc.data(), &n, 4);
+  return doc;
+}
+
+// The prefix cases: 0, -1, L+5, 2L, INT_MAX, INT_MIN over an intact text of length L.
+std::vector<std::pair<std::string, int64_t>> PrefixCases(int64_t L) {
+  return {{"0", 0}, {"-1", -1}, {"L+5", L + 5}, {"2L", 2 * L}, {"INT_MAX", INT_MAX}, {"INT_MIN", INT_MIN}};
+}
+
+TEST(DamagedState, CutDocumentsAndBadPrefixesChangeNothingAndFail) {
+  auto source = Configured();
+  std::vector<uint8_t> doc;
+  ASSERT_TRUE(source->SaveState(doc));
+  const int64_t L = static_cast<int64_t>(doc.size()) - 4;
+
+  auto p = Configured();
+  const std::vector<double> before = Values(*p);
+  // Every cut inside the text (the length and at least the "{" are there).
+  for (size_t cut = 5; cut < doc.size(); ++cut) {
+    const std::vector<uint8_t> part(doc.begin(), doc.begin() + static_cast<long>(cut));
+    ASSERT_FALSE(p->RestoreState(part)) << "cut at " << cut;
+    ASSERT_EQ(Values(*p), before) << "cut at " << cut;
+  }
+  for (const auto& [what, length] : PrefixCases(L)) {
+    EXPECT_FALSE(p->RestoreState(WithPrefix(doc, length))) << what;
+    EXPECT_EQ(Values(*p), before) << what;
+  }
+  // The intact document still restores.
+  auto fresh = MakePlugin(48000, 512, 2);
+  EXPECT_TRUE(fresh->RestoreState(doc));
+  EXPECT_EQ(fresh->GetParam(TarnelPelvane::kOutputGain)->Value(), -20.0);
+}
+
+// A ".fxp" program file around the given inner state (the framework's tagged chunk form).
+std::vector<uint8_t> ProgramFile(TarnelPelvane& p, const std::vector<uint8_t>& inner) {
+  fx::StateChunk file;
+  EXPECT_TRUE(p.MakeProgramFileData(file));
+  std::vector<uint8_t> bytes(file.Data(), file.Data() + fx::fxp::kProgramHeaderSize + 8);
+  bytes.insert(bytes.end(), inner.begin(), inner.end());
+  const uint32_t n = static_cast<uint32_t>(inner.size() + 8);
+  const uint8_t be[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+  std::memcpy(bytes.data() + fx::fxp::kProgramHeaderSize - 4, be, 4);
+  return bytes;
+}
+
+TEST(DamagedState, UserPresetWithADamagedInnerStateIsRefused) {
+  auto source = Configured();
+  std::vector<uint8_t> doc;
+  ASSERT_TRUE(source->SaveState(doc));
+  const int64_t L = static_cast<int64_t>(doc.size()) - 4;
+
+  auto p = MakePlugin(48000, 512, 2);
+  SetParam(*p, TarnelPelvane::kOutputGain, 6.0);
+  const std::vector<double> before = Values(*p);
+  // The intact file loads: the frame around the document is right.
+  {
+    auto other = MakePlugin(48000, 512, 2);
+    const auto intact = ProgramFile(*other, doc);
+    ASSERT_TRUE(other->ImportProgramFileData(intact.data(), static_cast<int64_t>(intact.size())));
+    EXPECT_EQ(other->GetParam(TarnelPelvane::kOutputGain)->Value(), -20.0);
+  }
+  for (size_t cut = 5; cut < doc.size(); ++cut) {
+    const auto file = ProgramFile(*p, std::vector<uint8_t>(doc.begin(), doc.begin() + static_cast<long>(cut)));
+    ASSERT_FALSE(p->ImportProgramFileData(file.data(), static_cast<int64_t>(file.size()))) << "cut at " << cut;
+    ASSERT_EQ(Values(*p), before) << "cut at " << cut;
+  }
+  for (const auto& [what, length] : PrefixCases(L)) {
+    const auto file = ProgramFile(*p, WithPrefix(doc, length));
+    EXPECT_FALSE(p->ImportProgramFileData(file.data(), static_cast<int64_t>(file.size()))) << what;
+    EXPECT_EQ(Values(*p), before) << what;
+  }
+}
+
+TEST(DamagedState, PlainParameterValuesStayReadable) {
+  // Stored plain states (one double per parameter) never start with a "{" after four bytes.
+  auto p = MakePlugin(48000, 512, 2);
+  const double plain[5] = {0.0, 25.0, 50.0, 0.0, -6.0};
+  std::vector<uint8_t> bytes(sizeof plain);
+  std::memcpy(bytes.data(), plain, sizeof plain);
+  EXPECT_TRUE(p->RestoreState(bytes));
+  EXPECT_EQ(p->GetParam(TarnelPelvane::kCompressionAmount)->Value(), 25.0);
+  EXPECT_EQ(p->GetParam(TarnelPelvane::kOutputGain)->Value(), -6.0);
+}
+
+}  // namespace

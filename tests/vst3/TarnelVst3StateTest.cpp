@@ -1,0 +1,141 @@
+// The plug-in's VST 3 module and its component state as hosts use it: damaged states are refused with
+// nothing changed, and state and parameter calls from one thread run safely beside process on another.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <vst3/MemoryStream.h>
+#include <vst3host/Plugin.h>
+
+using namespace vst3host;
+
+namespace {
+
+std::string BundlePath() {
+  const char* p = std::getenv("TP_TARNEL_BUNDLE");
+  return p ? p : "TarnelPelvane.vst3";
+}
+
+class TarnelState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    module = Module::Load(BundlePath(), &error);
+    ASSERT_TRUE(module) << error;
+  }
+  std::unique_ptr<Plugin> Make() {
+    std::string error;
+    auto p = Plugin::Create(*module, nullptr, &error, "TarnelHost");
+    EXPECT_TRUE(p) << error;
+    if (p) {
+      EXPECT_EQ(p->Initialize(), vst3::kResultOk);
+    }
+    return p;
+  }
+  // The normalised values of the plug-in's five parameters and the host bypass, as the host sees them.
+  static std::vector<double> Values(Plugin& p) {
+    std::vector<double> v;
+    for (vst3::ParamID id : {0u, 1u, 2u, 3u, 4u, 0x10000u}) v.push_back(p.Controller()->getParamNormalized(id));
+    return v;
+  }
+  vst3::tresult SetState(Plugin& p, const std::vector<vst3::uint8>& bytes) {
+    auto stream = vst3::Ptr<vst3::MemoryStream>::Adopt(new vst3::MemoryStream(bytes));
+    return p.Component()->setState(stream.Get());
+  }
+  std::unique_ptr<Module> module;
+};
+
+TEST_F(TarnelState, DamagedDocumentsAreRefusedAndChangeNothing) {
+  // Settings that differ from the defaults and from what JSON read as plain doubles gives.
+  auto a = Make();
+  ASSERT_TRUE(a);
+  ASSERT_EQ(a->SetParamNormalized(4, 40.0 / 72.0), vst3::kResultOk);  // -20 dB
+  ASSERT_EQ(a->SetParamNormalized(1, 0.3), vst3::kResultOk);
+  ASSERT_EQ(a->SetParamNormalized(2, 0.25), vst3::kResultOk);
+  std::vector<vst3::uint8> state;
+  ASSERT_TRUE(a->GetState(state));
+  int32_t L = 0;
+  std::memcpy(&L, state.data(), 4);
+  ASSERT_EQ(state.size(), static_cast<size_t>(L) + 8);  // length, document, bypass flag
+
+  auto b = Make();
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b->SetParamNormalized(4, 0.5), vst3::kResultOk);
+  const std::vector<double> before = Values(*b);
+  std::vector<vst3::uint8> untouched;
+  ASSERT_TRUE(b->GetState(untouched));
+
+  // Cut anywhere inside the document.
+  for (size_t cut = 5; cut < static_cast<size_t>(L) + 4; ++cut) {
+    const std::vector<vst3::uint8> part(state.begin(), state.begin() + static_cast<long>(cut));
+    ASSERT_EQ(SetState(*b, part), vst3::kResultFalse) << "cut at " << cut;
+    ASSERT_EQ(Values(*b), before) << "cut at " << cut;
+  }
+  // The length prefix claims what is not there.
+  for (const int64_t length : {int64_t{0}, int64_t{-1}, int64_t{L} + 5, 2 * int64_t{L}, int64_t{INT_MAX},
+                               int64_t{INT_MIN}}) {
+    std::vector<vst3::uint8> bad = state;
+    const int32_t n = static_cast<int32_t>(length);
+    std::memcpy(bad.data(), &n, 4);
+    EXPECT_EQ(SetState(*b, bad), vst3::kResultFalse) << length;
+    EXPECT_EQ(Values(*b), before) << length;
+  }
+  std::vector<vst3::uint8> after;
+  ASSERT_TRUE(b->GetState(after));
+  EXPECT_EQ(after, untouched);
+  // And the intact state is taken.
+  EXPECT_EQ(SetState(*b, state), vst3::kResultOk);
+  EXPECT_NEAR(b->Controller()->getParamNormalized(4), 40.0 / 72.0, 1e-9);
+}
+
+// Hosts save, restore and edit from their user-interface thread while the audio thread processes.
+TEST_F(TarnelState, StateAndParameterCallsBesideProcess) {
+  auto p = Make();
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->SetBusArrangement(2, 2), vst3::kResultOk);
+  ASSERT_EQ(p->Setup(48000.0, 256, vst3::kSample32), vst3::kResultOk);
+  ASSERT_EQ(p->SetActive(true), vst3::kResultOk);
+  std::vector<vst3::uint8> saved;
+  ASSERT_TRUE(p->GetState(saved));
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  std::atomic<bool> finite{true};
+  std::thread audio([&] {
+    std::vector<std::vector<float>> in(2, std::vector<float>(256)), out(2, std::vector<float>(256));
+    uint32_t seed = 1;
+    while (!stop.load()) {
+      for (auto& ch : in)
+        for (float& v : ch) {
+          seed = seed * 1664525u + 1013904223u;
+          v = 0.3f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+        }
+      void* ins[2] = {in[0].data(), in[1].data()};
+      void* outs[2] = {out[0].data(), out[1].data()};
+      if (p->ProcessBlock(ins, 2, outs, 2, 256, nullptr, nullptr) != vst3::kResultOk) finite.store(false);
+      for (const auto& ch : out)
+        for (float v : ch)
+          if (!std::isfinite(v)) finite.store(false);
+      blocks.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 200 || blocks.load() < 20; ++i) {
+    ASSERT_EQ(p->SetParamNormalized(static_cast<vst3::ParamID>(i % 5), (i % 7) / 6.0), vst3::kResultOk);
+    std::vector<vst3::uint8> state;
+    ASSERT_TRUE(p->GetState(state));
+    ASSERT_TRUE(p->SetState(i % 2 ? state : saved));
+    if (i > 100000) break;
+  }
+  stop.store(true);
+  audio.join();
+  EXPECT_TRUE(finite.load());
+  EXPECT_GE(blocks.load(), 20);
+  EXPECT_EQ(p->SetActive(false), vst3::kResultOk);
+}
+
+}  // namespace
