@@ -2,8 +2,11 @@
 // the VST 3 bundle (the default where the build makes one) and in-process (--direct).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "AudioFile.h"
+#include "TarnelPelvane.h"
 
 namespace {
 
@@ -250,6 +254,172 @@ TEST(RenderTool, DemoRendersWithoutInput) {
   std::string error;
   ASSERT_TRUE(ReadAudioFile(out, b, error)) << error;
   EXPECT_EQ(b.NumChannels(), 2);
+}
+
+// A saved state cut inside its document, or with a length prefix that claims what is not there, is refused
+// with an error in both ways of hosting; nothing is rendered from other settings.
+TEST(RenderTool, DamagedStateIsRefused) {
+  const std::string inPath = WriteInput("damaged-in.wav", TestAudio(48000, 2, 0.1));
+  const std::string out = (WorkDir() / "damaged-out.wav").string();
+  for (const std::string mode : {"", "--direct "}) {
+    if (mode.empty() && !Hosted()) continue;
+    const std::string saved = (WorkDir() / "s0.bin").string();
+    const Result first = Render(mode + "--in " + inPath + " --gain -20 --amount 30 --eq 50 --state-out " + saved);
+    ASSERT_EQ(first.status, 0) << mode << first.err;
+    std::ifstream f(saved, std::ios::binary);
+    const std::vector<char> state((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    int32_t L = 0;
+    ASSERT_GT(state.size(), 8u);
+    std::memcpy(&L, state.data(), 4);
+    std::vector<std::vector<char>> damaged;
+    for (size_t cut : {size_t{5}, size_t{40}, size_t{150}, static_cast<size_t>(L) + 3})
+      damaged.emplace_back(state.begin(), state.begin() + static_cast<long>(std::min(cut, state.size() - 1)));
+    for (int64_t length : {int64_t{0}, int64_t{-1}, int64_t{L} + 5, 2 * int64_t{L}, int64_t{INT32_MAX}, int64_t{INT32_MIN}}) {
+      damaged.push_back(state);
+      const int32_t n = static_cast<int32_t>(length);
+      std::memcpy(damaged.back().data(), &n, 4);
+    }
+    for (size_t i = 0; i < damaged.size(); ++i) {
+      const std::string bad = (WorkDir() / "t.bin").string();
+      std::ofstream(bad, std::ios::binary).write(damaged[i].data(), static_cast<std::streamsize>(damaged[i].size()));
+      const Result r = Render(mode + "--in " + inPath + " --out " + out + " --json --state-in " + bad);
+      EXPECT_NE(r.status, 0) << mode << "case " << i << ": " << r.out;
+      EXPECT_NE(r.err.find("is not a TarnelPelvane state"), std::string::npos) << mode << "case " << i << ": " << r.err;
+      EXPECT_FALSE(fs::exists(out)) << mode << "case " << i;
+    }
+  }
+}
+
+// The tool's own render loop, in-process: the latency is learned after the first block and dropped from the
+// front, the tail padded with silence, exactly as tarnel-render runs it.
+std::vector<std::vector<double>> InProcess(const AudioBuffer& in, int block, double gainDB) {
+  WorkDir();  // the plug-in reads its preferences from the test's settings folder
+  std::unique_ptr<TarnelPelvane> p(NewPluginInstance(fx::InstanceInfo{}));
+  const int channels = in.NumChannels();
+  p->SetHostName("tarnel-render");
+  p->SetConnections(channels, channels);
+  p->Prepare(in.sampleRate, block);
+  auto set = [&](int idx, double v) {
+    const fx::IParam* param = p->GetParam(idx);
+    p->SetParamFromHost(idx, (v - param->Min()) / (param->Max() - param->Min()));
+  };
+  set(TarnelPelvane::kCompressionType, 1);
+  set(TarnelPelvane::kCompressionAmount, 50);
+  set(TarnelPelvane::kEQAmount, 100);
+  set(TarnelPelvane::kOutputGain, gainDB);
+  set(TarnelPelvane::kBypass, 0);
+  const long frames = in.Frames();
+  std::vector<std::vector<double>> out(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames)));
+  std::vector<std::vector<double>> ib(2, std::vector<double>(static_cast<size_t>(block))), ob = ib;
+  long inPos = 0, outPos = 0, latency = -1;
+  while (outPos < frames) {
+    const int n = static_cast<int>(std::min<long>(block, std::max<long>(1, frames - inPos + std::max(0L, latency))));
+    for (int c = 0; c < channels; ++c)
+      for (int i = 0; i < n; ++i) ib[c][i] = inPos + i < frames ? in.channels[c][inPos + i] : 0.0;
+    const double* ins[2] = {ib[0].data(), ib[1].data()};
+    double* outs[2] = {ob[0].data(), ob[1].data()};
+    p->ProcessDouble(ins, outs, n);
+    if (latency < 0) latency = std::max(0, p->GetLatency());
+    for (int i = 0; i < n; ++i) {
+      const long at = inPos + i - latency;
+      if (at < 0 || at >= frames) continue;
+      for (int c = 0; c < channels; ++c) out[c][at] = ob[c][i];
+      outPos = at + 1;
+    }
+    inPos += n;
+  }
+  return out;
+}
+
+TEST(RenderTool, FloatOutputIsTheInProcessResultBitForBit) {
+  AudioBuffer in = TestAudio(48000, 2, 1.0);
+  in.format = SampleFormat::Float;
+  for (auto& ch : in.channels)
+    for (double& v : ch) v = static_cast<float>(v);  // what the tool reads back from the float file
+  const std::string inPath = WriteInput("float-in.wav", in);
+  const auto expected = InProcess(in, 512, 12.0);
+  bool beyondFullScale = false;
+  for (const auto& ch : expected)
+    for (double v : ch) beyondFullScale |= std::fabs(v) > 1.0;
+  ASSERT_TRUE(beyondFullScale) << "the test needs samples above full scale";
+  for (const std::string mode : {"", "--direct "}) {
+    if (mode.empty() && !Hosted()) continue;
+    const std::string outPath = (WorkDir() / "float-out.wav").string();
+    // A float source gives float output without being asked.
+    const Result r = Render(mode + "--in " + inPath + " --out " + outPath + " --gain 12 --json");
+    ASSERT_EQ(r.status, 0) << mode << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["outputFormat"], "float");
+    EXPECT_EQ(j["clippedSamples"], 0);
+    EXPECT_GT(j["peakDBFS"].get<double>(), 0.0);
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    AudioBuffer out;
+    std::string error;
+    ASSERT_TRUE(ReadAudioFile(outPath, out, error)) << error;
+    EXPECT_EQ(out.format, SampleFormat::Float);
+    ASSERT_EQ(out.NumChannels(), 2);
+    for (int c = 0; c < 2; ++c) {
+      ASSERT_EQ(out.channels[c].size(), expected[c].size());
+      long differ = 0;
+      for (size_t i = 0; i < expected[c].size(); ++i)
+        differ += out.channels[c][i] != static_cast<double>(static_cast<float>(expected[c][i]));
+      EXPECT_EQ(differ, 0) << mode << "channel " << c;
+    }
+  }
+}
+
+TEST(RenderTool, OutputFormatFollowsTheInputOrTheOption) {
+  AudioBuffer in = TestAudio(44100, 1, 0.3);
+  in.format = SampleFormat::Pcm16;
+  const std::string pcm16 = WriteInput("pcm16-in.wav", in);
+  struct Case {
+    std::string args;
+    SampleFormat expected;
+  } cases[] = {
+      {"--in " + pcm16, SampleFormat::Pcm16},
+      {"--in " + pcm16 + " --format float", SampleFormat::Float},
+      {"--in " + pcm16 + " --format pcm24", SampleFormat::Pcm24},
+      {"", SampleFormat::Float},  // the demo mix
+  };
+  for (const Case& c : cases) {
+    const std::string outPath = (WorkDir() / "fmt-out.wav").string();
+    const Result r = Render(c.args + " --direct --out " + outPath + " --json");
+    ASSERT_EQ(r.status, 0) << c.args << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["outputFormat"], SampleFormatName(c.expected)) << c.args;
+    AudioBuffer out;
+    std::string error;
+    ASSERT_TRUE(ReadAudioFile(outPath, out, error)) << error;
+    EXPECT_EQ(out.format, c.expected) << c.args;
+  }
+  const Result bad = Render("--in " + pcm16 + " --out x.wav --format pcm32");
+  EXPECT_EQ(bad.status, 2);
+  const Result flac = Render("--in " + pcm16 + " --out " + (WorkDir() / "x.flac").string() + " --format float");
+  EXPECT_EQ(flac.status, 2);
+  EXPECT_NE(flac.err.find("FLAC"), std::string::npos) << flac.err;
+}
+
+TEST(RenderTool, ClippedIntegerOutputIsCountedAndWarnedOnce) {
+  const std::string inPath = WriteInput("loud-in.wav", TestAudio(48000, 2, 0.5));
+  const std::string outPath = (WorkDir() / "loud-out.wav").string();
+  const Result j = Render("--direct --in " + inPath + " --out " + outPath + " --gain 12 --json");
+  ASSERT_EQ(j.status, 0) << j.err;
+  const auto sum = nlohmann::json::parse(j.out);
+  EXPECT_EQ(sum["outputFormat"], "pcm24");
+  EXPECT_GT(sum["clippedSamples"].get<long>(), 0);
+  EXPECT_GT(sum["peakDBFS"].get<double>(), 0.0);
+  EXPECT_EQ(std::count(j.err.begin(), j.err.end(), '\n'), 1) << j.err;
+  EXPECT_NE(j.err.find("clipped"), std::string::npos) << j.err;
+
+  const Result t = Render("--direct --in " + inPath + " --out " + outPath + " --gain 12");
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.out.find("clipped:          " + std::to_string(sum["clippedSamples"].get<long>()) + " samples"),
+            std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("peak:             +"), std::string::npos) << t.out;
+  // Quiet output: no clipping line and no warning.
+  const Result q = Render("--direct --in " + inPath + " --out " + outPath + " --gain -6");
+  ASSERT_EQ(q.status, 0) << q.err;
+  EXPECT_EQ(q.out.find("clipped:"), std::string::npos) << q.out;
+  EXPECT_TRUE(q.err.empty()) << q.err;
 }
 
 }  // namespace

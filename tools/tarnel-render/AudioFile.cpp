@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -19,7 +20,54 @@ std::string Extension(const std::string& path) {
   return ext;
 }
 
+// The nearest format the tool writes for a source's sample format: integer sources keep their width where
+// it is one of ours; 8-bit goes up to 16; 32-bit integer and every floating-point source become float.
+SampleFormat FromSource(int sfFormat) {
+  switch (sfFormat & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW: return SampleFormat::Pcm16;
+    case SF_FORMAT_PCM_24: return SampleFormat::Pcm24;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE: return SampleFormat::Float;
+    default: return SampleFormat::Pcm24;
+  }
+}
+
 }  // namespace
+
+const char* SampleFormatName(SampleFormat format) {
+  switch (format) {
+    case SampleFormat::Pcm16: return "pcm16";
+    case SampleFormat::Pcm24: return "pcm24";
+    case SampleFormat::Float: return "float";
+  }
+  return "pcm24";
+}
+
+bool ParseSampleFormat(const std::string& text, SampleFormat& out) {
+  for (SampleFormat f : {SampleFormat::Pcm16, SampleFormat::Pcm24, SampleFormat::Float}) {
+    if (text == SampleFormatName(f)) {
+      out = f;
+      return true;
+    }
+  }
+  return false;
+}
+
+WriteStats MeasureSamples(const AudioBuffer& in) {
+  WriteStats s;
+  for (const auto& ch : in.channels)
+    for (double v : ch) {
+      const double a = std::fabs(v);
+      if (a > s.peak) s.peak = a;
+      if (a > 1.0) ++s.clipped;
+    }
+  return s;
+}
 
 bool ReadAudioFile(const std::string& path, AudioBuffer& out, std::string& error) {
   SF_INFO info{};
@@ -39,6 +87,7 @@ bool ReadAudioFile(const std::string& path, AudioBuffer& out, std::string& error
     return false;
   }
   out.sampleRate = info.samplerate;
+  out.format = FromSource(info.format);
   out.channels.assign(static_cast<size_t>(info.channels), {});
   std::vector<double> interleaved(static_cast<size_t>(4096) * info.channels);
   for (;;) {
@@ -60,16 +109,24 @@ bool ReadAudioFile(const std::string& path, AudioBuffer& out, std::string& error
   return true;
 }
 
-bool WriteAudioFile(const std::string& path, const AudioBuffer& in, std::string& error) {
+bool WriteAudioFile(const std::string& path, const AudioBuffer& in, SampleFormat sampleFormat, std::string& error,
+                    WriteStats* stats) {
   const std::string ext = Extension(path);
   int format = 0;
-  if (ext == "wav") format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-  else if (ext == "flac") format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
-  else if (ext == "aif" || ext == "aiff") format = SF_FORMAT_AIFF | SF_FORMAT_PCM_24;
+  if (ext == "wav") format = SF_FORMAT_WAV;
+  else if (ext == "flac") format = SF_FORMAT_FLAC;
+  else if (ext == "aif" || ext == "aiff") format = SF_FORMAT_AIFF;
   else {
     error = "cannot tell the output format from '" + path + "' (use .wav, .flac or .aiff)";
     return false;
   }
+  if (sampleFormat == SampleFormat::Float && ext == "flac") {
+    error = "FLAC cannot hold float samples; write '" + path + "' as pcm16 or pcm24, or use .wav or .aiff";
+    return false;
+  }
+  format |= sampleFormat == SampleFormat::Pcm16   ? SF_FORMAT_PCM_16
+            : sampleFormat == SampleFormat::Pcm24 ? SF_FORMAT_PCM_24
+                                                  : SF_FORMAT_FLOAT;
   SF_INFO info{};
   info.samplerate = in.sampleRate;
   info.channels = in.NumChannels();
@@ -106,5 +163,9 @@ bool WriteAudioFile(const std::string& path, const AudioBuffer& in, std::string&
     error = "cannot move the finished file into place at '" + path + "'";
   }
   if (!ok) UserFiles::RemoveFile(tmp);
+  if (ok && stats) {
+    *stats = MeasureSamples(in);
+    if (sampleFormat == SampleFormat::Float) stats->clipped = 0;
+  }
   return ok;
 }

@@ -26,6 +26,7 @@ double NoteHz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
 AudioBuffer MakeDemoMix(int sampleRate, double seconds) {
   AudioBuffer out;
   out.sampleRate = sampleRate;
+  out.format = SampleFormat::Float;
   const long frames = static_cast<long>(seconds * sampleRate);
   out.channels.assign(2, std::vector<double>(static_cast<size_t>(frames), 0.0));
   double* left = out.channels[0].data();

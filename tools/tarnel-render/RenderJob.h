@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioFile.h"
 #include "SpectrumSnapshot.h"
 
 struct RenderOptions {
@@ -18,6 +19,8 @@ struct RenderOptions {
   bool bypass = false;
   int block = 512;
   bool json = false;
+  bool haveFormat = false;
+  SampleFormat format = SampleFormat::Pcm24;
 };
 
 // A one-line error and the exit status it ends the tool with.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,9 +24,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: tarnel-render [--in FILE] [--out FILE] [--type fat|glue] [--amount PCT] [--eq PCT] [--gain DB]\n"
     "                     [--bypass] [--block N] [--state-in FILE] [--state-out FILE] [--json]\n"
-    "                     [--bundle PATH | --direct]\n"
+    "                     [--format pcm16|pcm24|float] [--bundle PATH | --direct]\n"
     "  --in FILE        audio to process (WAV, FLAC, AIFF; mono or stereo); without it a built-in demo mix\n"
     "  --out FILE       where to write the result (.wav, .flac, .aiff); default demo-out.wav for the demo\n"
+    "  --format F       output samples: pcm16, pcm24 or float (default: as the input; float for the demo;\n"
+    "                   FLAC holds pcm16 and pcm24 only)\n"
     "  --type fat|glue  compression character (default glue)\n"
     "  --amount PCT     compression amount, 0 to 100 (default 50)\n"
     "  --eq PCT         equaliser amount, 0 to 200 (default 100)\n"
@@ -40,6 +43,13 @@ constexpr const char* kUsage =
 
 using Options = RenderOptions;
 using Failure = RenderFailure;
+
+bool IsFlac(const std::string& path) {
+  if (path.size() < 5) return false;
+  std::string ext = path.substr(path.size() - 5);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".flac";
+}
 
 bool ParseNumber(const std::string& text, double lo, double hi, double& out) {
   if (text.empty()) return false;
@@ -99,11 +109,17 @@ Options ParseOptions(int argc, char** argv) {
       o.direct = true;
     } else if (a == "--json") {
       o.json = true;
+    } else if (a == "--format") {
+      const std::string f = value("pcm16, pcm24 or float");
+      if (!ParseSampleFormat(f, o.format)) throw Failure{"--format must be pcm16, pcm24 or float, not '" + f + "'", 2};
+      o.haveFormat = true;
     } else {
       throw Failure{"unknown option '" + a + "' (see --help)", 2};
     }
   }
   if (o.in.empty() && o.out.empty()) o.out = "demo-out.wav";
+  if (o.haveFormat && o.format == SampleFormat::Float && IsFlac(o.out))
+    throw Failure{"FLAC cannot hold float samples: use --format pcm16 or pcm24, or a .wav or .aiff output", 2};
   if (o.direct && !o.bundle.empty()) throw Failure{"--bundle and --direct exclude each other", 2};
   if (!HostedModeAvailable()) {
     if (!o.bundle.empty()) throw Failure{"this build cannot host the VST 3 bundle (--bundle); it renders in-process", 2};
@@ -191,7 +207,20 @@ int Run(int argc, char** argv) {
     for (double v : ch)
       if (!std::isfinite(v)) throw Failure{"the plug-in produced a non-finite sample; nothing was written", 1};
 
-  if (!o.out.empty() && !WriteAudioFile(o.out, result, error)) throw Failure{error, 1};
+  // The output keeps the input's sample format unless --format says otherwise; FLAC, which holds no float,
+  // takes 24 bits for a float source.
+  SampleFormat format = o.haveFormat ? o.format : audio.format;
+  if (!o.haveFormat && format == SampleFormat::Float && IsFlac(o.out)) format = SampleFormat::Pcm24;
+  WriteStats written = MeasureSamples(result);
+  if (!o.out.empty()) {
+    if (!WriteAudioFile(o.out, result, format, error, &written)) throw Failure{error, 1};
+  } else {
+    written.clipped = 0;
+  }
+  const double peakDB = written.peak > 0.0 ? 20.0 * std::log10(written.peak) : -HUGE_VAL;
+  if (written.clipped > 0)
+    std::fprintf(stderr, "tarnel-render: warning: %ld samples beyond full scale were clipped in the %s output (peak %+.2f dBFS); --format float keeps them\n",
+                 written.clipped, SampleFormatName(format), peakDB);
   const RenderReport rep = plugin->Report();
   if (!o.stateOut.empty()) {
     const std::vector<uint8_t> state = plugin->SaveState();
@@ -231,13 +260,19 @@ int Run(int argc, char** argv) {
            {"bandGainsDB", bands},
            {"maxGainReductionDB", rep.maxGainReductionDB ? json(*rep.maxGainReductionDB) : json(nullptr)},
            {"latencySamples", rep.latency},
+           {"outputFormat", o.out.empty() ? json(nullptr) : json(SampleFormatName(format))},
+           {"peakDBFS", std::isfinite(peakDB) ? json(peakDB) : json(nullptr)},
+           {"clippedSamples", written.clipped},
            {"speedRealTime", sum.speed}};
     std::printf("%s\n", j.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
   } else {
     constexpr const char* kNotSeen = "n/a (VST 3 host)";
     std::printf("input:            %s (%d Hz, %s, %.2f s)\n", o.in.empty() ? "built-in demo mix" : o.in.c_str(),
                 audio.sampleRate, channels == 1 ? "mono" : "stereo", sum.renderSeconds);
-    if (!o.out.empty()) std::printf("output:           %s\n", o.out.c_str());
+    if (!o.out.empty()) std::printf("output:           %s (%s)\n", o.out.c_str(), SampleFormatName(format));
+    if (std::isfinite(peakDB)) std::printf("peak:             %+.2f dBFS\n", peakDB);
+    else std::printf("peak:             silence\n");
+    if (written.clipped > 0) std::printf("clipped:          %ld samples beyond full scale\n", written.clipped);
     std::printf("host:             %s\n", o.direct ? "in-process (--direct)"
                                                      : ("VST 3 bundle " + (o.bundle.empty() ? DefaultBundlePath() : o.bundle)).c_str());
     std::printf("settings:         %s %.0f %%, EQ %.0f %%, gain %.1f dB%s, block %d\n", typeName, rep.amount, rep.eq,
