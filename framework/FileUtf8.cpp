@@ -33,7 +33,7 @@ bool WriteFileReplacing(const char* path, const void* data, size_t size) {
 
 bool ReadWholeFile(const char* path, int64_t maxSize, std::vector<uint8_t>& out) {
   if (!path || path[0] == '\0') return false;
-  FILE* f = OpenFileUtf8(path, "rb");
+  FILE* f = OpenRegularFileUtf8(path);
   if (!f) return false;
   bool ok = std::fseek(f, 0, SEEK_END) == 0;
   const long size = ok ? std::ftell(f) : -1;

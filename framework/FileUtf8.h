@@ -11,6 +11,10 @@ namespace fx {
 // fopen with a UTF-8 path; null on failure (errno set).
 FILE* OpenFileUtf8(const char* path, const char* mode);
 
+// Opens a regular file for reading ("rb"); null for anything else (a folder, a FIFO, a device) and on
+// failure. Never waits: a FIFO with no writer would otherwise hold the caller forever.
+FILE* OpenRegularFileUtf8(const char* path);
+
 // Replaces target by source in one step (the target is never seen half-written); false on failure, in
 // which case target is unchanged.
 bool ReplaceFileUtf8(const char* source, const char* target);
@@ -26,8 +30,8 @@ bool SyncFile(FILE* file);
 // path is left as it was.
 bool WriteFileReplacing(const char* path, const void* data, size_t size);
 
-// Reads a whole file of at most maxSize bytes. False when it cannot be opened, its size cannot be had, it
-// is larger than maxSize or fewer bytes than its size could be read.
+// Reads a whole regular file of at most maxSize bytes. False when it is no regular file, cannot be opened, its
+// size cannot be had, it is larger than maxSize or fewer bytes than its size could be read.
 bool ReadWholeFile(const char* path, int64_t maxSize, std::vector<uint8_t>& out);
 
 }  // namespace fx

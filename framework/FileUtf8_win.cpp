@@ -17,6 +17,18 @@ FILE* OpenFileUtf8(const char* path, const char* mode) {
                   _SH_DENYNO);
 }
 
+FILE* OpenRegularFileUtf8(const char* path) {
+  FILE* f = OpenFileUtf8(path, "rb");
+  if (!f) return nullptr;
+  // Pipes and devices (CON, NUL, COM1, ...) are no files to read settings or presets from.
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
 bool ReplaceFileUtf8(const char* source, const char* target) {
   WideFromUtf8 from(source);
   WideFromUtf8 to(target);

@@ -57,7 +57,9 @@ const std::string* TextField(const json& msg, const char* key) {
 }  // namespace
 
 void WebViewEditorDelegate::DispatchPageMessage(const char* jsonText) {
-  if (!jsonText) return;
+  // Parsing tens of megabytes would hold the user-interface thread for seconds; no message of the page
+  // comes near this size.
+  if (!jsonText || ::strnlen(jsonText, kMaxPageMessageBytes + 1) > kMaxPageMessageBytes) return;
   const json msg = json::parse(jsonText, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
   if (msg.is_discarded() || msg.is_null() || !msg.is_object()) return;  // null: an object without "msg"
   const std::string* kind = TextField(msg, "msg");

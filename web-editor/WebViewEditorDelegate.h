@@ -40,8 +40,10 @@ class WebViewEditorDelegate : public IEditorDelegate, public IWebView {
   // Web view hooks. None of them lets an exception out.
   void OnWebViewCreated() override;
   void OnWebContentLoaded() override;
-  // The dispatcher of the page's messages; malformed messages are dropped without a word.
+  // The dispatcher of the page's messages; malformed messages are dropped without a word, and so are messages
+  // longer than kMaxPageMessageBytes, before they are parsed.
   void OnPageMessage(const char* jsonText) override;
+  static constexpr size_t kMaxPageMessageBytes = size_t{1} << 20;
 
   // Asks the host for a size given in page pixels, scaled to the window's display scale.
   bool SetScaledEditorSize(int width, int height);

@@ -54,7 +54,6 @@ int TextToInt(const std::string& text) {
   return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
 
-double TextToDouble(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 // A preference integer from the page: numbers and numeric texts; false for other types.
 bool PageInt(const json& v, int& out) {
@@ -73,6 +72,9 @@ bool SizeInt(const json& v, int& out) {
   else return false;
   return true;
 }
+
+// A message this large is no message of the page's; it is dropped before anything reads it.
+constexpr int kMaxMessageBytes = 1 << 20;
 
 }  // namespace
 
@@ -176,7 +178,14 @@ bool TarnelPelvane::SaveUserPreset(const std::string& name) {
   return ok;
 }
 
+void TarnelPelvane::SendSaveFailed(const char* what, const std::string* name, const char* reason) {
+  json j{{"what", what}, {"reason", reason}};
+  if (name) j["name"] = *name;
+  SendJsonToPage(EditorMessageTag::SaveFailed, Dump(j));
+}
+
 bool TarnelPelvane::OnEditorMessage(int msgTag, int ctrlTag, int dataSize, const void* data) {
+  if (dataSize > kMaxMessageBytes) return true;
   try {
     const std::string text = PayloadToString(data, dataSize);
     switch (msgTag) {
@@ -202,7 +211,9 @@ bool TarnelPelvane::OnEditorMessage(int msgTag, int ctrlTag, int dataSize, const
       }
       case EditorMessageTag::SaveUserPreset: {
         const std::string name = UpToNul(text);
-        if (IsSafePresetName(name)) SaveUserPreset(name);
+        // The page shows the failure; without a word it would look saved.
+        if (!IsSafePresetName(name)) SendSaveFailed("preset", &name, "name");
+        else if (!SaveUserPreset(name)) SendSaveFailed("preset", &name, "write");
         ScanUserPresets();
         SendUserPresetList();
         break;
@@ -212,15 +223,18 @@ bool TarnelPelvane::OnEditorMessage(int msgTag, int ctrlTag, int dataSize, const
         const json j = json::parse(t, nullptr, false, false);
         if (j.is_discarded()) break;
         if (j.is_object()) {
+          // Shared by every instance: only values inside the page's ranges are kept, non-finite tilts not at all.
           int v = 0;
-          if (auto it = j.find("dark"); it != j.end() && PageInt(*it, v)) mDisplayPrefs.dark = v;
-          if (auto it = j.find("dbRange"); it != j.end() && PageInt(*it, v)) mDisplayPrefs.dbRange = v;
+          if (auto it = j.find("dark"); it != j.end() && PageInt(*it, v))
+            mDisplayPrefs.dark = std::clamp(v, Preferences::kMinDark, Preferences::kMaxDark);
+          if (auto it = j.find("dbRange"); it != j.end() && PageInt(*it, v))
+            mDisplayPrefs.dbRange = std::clamp(v, Preferences::kMinDbRange, Preferences::kMaxDbRange);
           if (auto it = j.find("tilt"); it != j.end()) {
-            if (it->is_number()) mDisplayPrefs.tilt = it->get<double>();
-            else if (it->is_string()) mDisplayPrefs.tilt = TextToDouble(it->get<std::string>());
+            if (it->is_number()) Preferences::TakeTilt(mDisplayPrefs, it->get<double>());
+            else if (it->is_string()) Preferences::TakeTilt(mDisplayPrefs, Preferences::ParseDecimal(it->get<std::string>()));
           }
         }
-        SavePreferences(mDisplayPrefs);
+        if (!SavePreferences(mDisplayPrefs)) SendSaveFailed("preferences", nullptr, "write");
         break;
       }
       case EditorMessageTag::SetLearning: {

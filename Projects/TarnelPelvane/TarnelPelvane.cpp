@@ -549,9 +549,9 @@ int TarnelPelvane::ReadStateChunk(const fx::StateChunk& chunk, int startPos) {
 // ---------------------------------------------------------------------------------------------------------
 // Preferences and user presets
 
-void TarnelPelvane::SavePreferences(const DisplayPreferences& prefs) {
+bool TarnelPelvane::SavePreferences(const DisplayPreferences& prefs) {
   std::lock_guard<std::mutex> lock(mFileMutex);
-  Preferences::Save(SettingsFolderPath(), prefs);
+  return Preferences::Save(SettingsFolderPath(), prefs);
 }
 
 void TarnelPelvane::ScanUserPresets() {

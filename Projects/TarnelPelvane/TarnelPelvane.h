@@ -22,6 +22,7 @@ namespace EditorMessageTag {
 constexpr int PlugInfo = -2;
 constexpr int Spectrum = 90;
 constexpr int UserPresetList = 200;
+constexpr int SaveFailed = 201;  // {"what": "preset" | "preferences", "reason": "name" | "write", "name": ...}
 constexpr int LearningDone = -900;
 constexpr int LearningProgress = -901;
 constexpr int GainReduction = 108;  // a control tag
@@ -70,7 +71,8 @@ class TarnelPelvane : public TarnelPelvaneBinding, public LearningState {
   void RestartLearning();
   void StopLearning() { mIsLearning.store(false); }
 
-  void SavePreferences(const DisplayPreferences& prefs);
+  // Whether the file is written.
+  bool SavePreferences(const DisplayPreferences& prefs);
   void ScanUserPresets();
 
   // Read-outs for hosts, tools and tests (any thread).
@@ -102,6 +104,7 @@ class TarnelPelvane : public TarnelPelvaneBinding, public LearningState {
   void SendJsonToPage(int msgTag, const std::string& text);
   std::string UserPresetPath(const std::string& name) const;
   bool SaveUserPreset(const std::string& name);
+  void SendSaveFailed(const char* what, const std::string* name, const char* reason);
 
   std::atomic<int> mNumChans{2};
   int mBlockSize = 512;

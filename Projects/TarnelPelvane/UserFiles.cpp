@@ -14,7 +14,7 @@ std::string TemporaryPathFor(const std::string& path) {
 
 bool ReadFile(const std::string& path, size_t maxBytes, std::string& out) {
   out.clear();
-  FILE* f = OpenFile(path, "rb");
+  FILE* f = OpenRegularFile(path);
   if (!f) return false;
   char buf[4096];
   bool ok = true;

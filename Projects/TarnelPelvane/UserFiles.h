@@ -12,7 +12,8 @@ namespace UserFiles {
 // Creates the folder (one level) when it does not exist. Returns whether it exists afterwards.
 bool EnsureFolder(const std::string& folder);
 
-// Reads a whole file of at most maxBytes bytes. False when missing, unreadable or larger.
+// Reads a whole regular file of at most maxBytes bytes. False when missing, unreadable, larger, or no regular
+// file (a FIFO, a device, a folder), which is refused without waiting on it.
 bool ReadFile(const std::string& path, size_t maxBytes, std::string& out);
 
 // Writes data to a temporary file beside path and renames it over path. On any failure the temporary
@@ -31,6 +32,9 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names);
 
 // A temporary file name beside path, unique among the processes and threads writing there.
 std::string TemporaryPathFor(const std::string& path);
+
+// A regular file opened for reading ("rb") without waiting on it; null for anything else and on failure.
+FILE* OpenRegularFile(const std::string& path);
 
 // fopen on a UTF-8 path; null on failure.
 FILE* OpenFile(const std::string& path, const char* mode);

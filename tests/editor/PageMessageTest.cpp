@@ -116,6 +116,19 @@ TEST_F(PageMessages, ReadyAndEverythingElse) {
   EXPECT_TRUE(d.Take().empty());
 }
 
+TEST_F(PageMessages, MessagesOverOneMebibyteAreDroppedUnread) {
+  const size_t limit = WebViewEditorDelegate::kMaxPageMessageBytes;
+  const std::string head = R"({"msg":"SAMFUI","msgTag":5,"ctrlTag":2,"data":"YWJj","pad":")";
+  auto sized = [&](size_t total) { return head + std::string(total - head.size() - 2, 'x') + "\"}"; };
+  d.Take();
+  web.PostPageMessage(sized(limit).c_str());
+  EXPECT_EQ(d.Take(), (std::vector<std::string>{"arb 5 2 3 abc"}));
+  web.PostPageMessage(sized(limit + 1).c_str());
+  EXPECT_TRUE(d.Take().empty());
+  web.PostPageMessage(sized(40 * limit).c_str());
+  EXPECT_TRUE(d.Take().empty());
+}
+
 TEST_F(PageMessages, NothingThrowsOutOfTheCallback) {
   d.throwFromHooks = true;
   EXPECT_NO_THROW(web.PostPageMessage(R"({"msg":"BPCFUI","paramIdx":1})"));

@@ -1,12 +1,22 @@
 // The plug-in's conversation with its page, observed through a recording web view.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 
+#include "../base/CommaLocale.h"
 #include "PluginTestSupport.h"
+#include "PresetName.h"
 #include "testing/RecordingWebView.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -182,8 +192,15 @@ TEST_F(PageMessages, PreferencesFromThePage) {
       {R"({"dark":1.9})", 1, 0.0, -120},
       {R"({"tilt":"-4.5"})", 1, -4.5, -120},
       {R"({"dark":true})", 1, -4.5, -120},
-      {R"({"dbRange":-1e300})", 1, -4.5, INT_MIN},
-      {R"({"dark":"99999999999999"})", INT_MAX, -4.5, INT_MIN},
+      // Shared by every instance: kept inside the page's ranges, non-finite tilts dropped.
+      {R"({"dbRange":-1e300})", 1, -4.5, -200},
+      {R"({"dark":"99999999999999"})", 2, -4.5, -200},
+      {R"({"dark":-7,"dbRange":2147483647})", 0, -4.5, -12},
+      {R"({"tilt":1e308})", 0, 12.0, -12},
+      {R"({"tilt":"nan"})", 0, 12.0, -12},
+      {R"({"tilt":"-inf"})", 0, 12.0, -12},
+      {R"({"tilt":"-1e999"})", 0, 12.0, -12},
+      {R"({"tilt":" +2.75e0 dB"})", 0, 2.75, -12},
   };
   for (const Case& c : cases) {
     fs::remove(file);
@@ -199,6 +216,84 @@ TEST_F(PageMessages, PreferencesFromThePage) {
   Send(EditorMessageTag::Preferences, R"({"dark":2,"tilt":0.5,"dbRange":-90})");
   EXPECT_EQ(ReadFile(file), R"({"dark":2,"dbRange":-90,"tilt":0.5})");
 }
+
+// The tilt text is read the same whatever the process's locale (a host may set a decimal-comma one).
+TEST_F(PageMessages, TiltTextUnderADecimalCommaLocale) {
+  CommaLocale locale;
+  if (!locale.Active()) GTEST_SKIP() << "no decimal-comma locale on this system";
+  Send(EditorMessageTag::Preferences, R"({"tilt":"-4.5"})");
+  EXPECT_EQ(p->DisplayPrefs().tilt, -4.5);
+  Send(EditorMessageTag::Preferences, R"({"tilt":"0.125"})");
+  EXPECT_EQ(p->DisplayPrefs().tilt, 0.125);
+  EXPECT_NE(ReadFile(folder + "/preferences.json").find(R"("tilt":0.125})"), std::string::npos);
+  EXPECT_EQ(Preferences::Load(folder).tilt, 0.125);
+}
+
+TEST_F(PageMessages, FailedSavesAreReportedToThePage) {
+  // A folder where the file should go makes the replacing rename fail, for root as well.
+  fs::create_directories(folder + "/preferences.json");
+  fs::create_directories(folder + "/Blocked.fxp");
+  rec->ClearRecords();
+  Send(EditorMessageTag::Preferences, R"({"dark":2})");
+  Send(EditorMessageTag::SaveUserPreset, "Blocked");
+  Send(EditorMessageTag::SaveUserPreset, "CON");
+  Send(EditorMessageTag::SaveUserPreset, "Fine");
+  const auto failed = Messages(EditorMessageTag::SaveFailed);
+  ASSERT_EQ(failed.size(), 3u);
+  EXPECT_EQ(failed[0], (json{{"what", "preferences"}, {"reason", "write"}}));
+  EXPECT_EQ(failed[1], (json{{"what", "preset"}, {"reason", "write"}, {"name", "Blocked"}}));
+  EXPECT_EQ(failed[2], (json{{"what", "preset"}, {"reason", "name"}, {"name", "CON"}}));
+  EXPECT_TRUE(fs::exists(folder + "/Fine.fxp"));
+  for (const auto& e : fs::directory_iterator(folder))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST_F(PageMessages, ReservedDeviceNamesAreNoPresetNames) {
+  for (const char* name : {"CON", "con", "Nul", "PRN", "AUX", "COM1", "com9", "LPT1", "lpt0", "NUL.txt", "CON .x",
+                           "aux.tar.gz", "COM\xC2\xB9", "CONIN$", "conout$.fxp"})
+    EXPECT_FALSE(IsSafePresetName(name)) << name;
+  for (const char* name : {"CONSOLE", "COM10", "LPT", "COMA", "NULL", "my CON", "x.CON", "Auxiliary", "COM"})
+    EXPECT_TRUE(IsSafePresetName(name)) << name;
+}
+
+TEST_F(PageMessages, MessagesOverOneMebibyteAreDropped) {
+  const std::string file = folder + "/preferences.json";
+  auto sized = [](size_t total) {
+    const std::string head = R"({"dark":2,"pad":")";
+    return head + std::string(total - head.size() - 2, ' ') + "\"}";
+  };
+  Send(EditorMessageTag::Preferences, sized(size_t{1} << 20));
+  EXPECT_EQ(p->DisplayPrefs().dark, 2);
+  fs::remove(file);
+  Send(EditorMessageTag::Preferences, R"({"dark":1})");
+  EXPECT_TRUE(Send(EditorMessageTag::Preferences, sized((size_t{1} << 20) + 1)));
+  EXPECT_EQ(p->DisplayPrefs().dark, 1);
+}
+
+#ifndef _WIN32
+// A "preset" that is a FIFO (or any other non-regular file) is refused at once instead of holding the
+// user-interface thread.
+TEST_F(PageMessages, PresetThatIsAFifoIsRefusedWithoutWaiting) {
+  const std::string fifo = folder + "/Pipe.fxp";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  SetParam(*p, TarnelPelvane::kCompressionAmount, 10.0);
+  auto load = std::async(std::launch::async, [&] {
+    Send(EditorMessageTag::LoadUserPreset, "Pipe");
+    return p->ImportProgramFile(fifo.c_str());
+  });
+  if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    for (int i = 0; i < 2; ++i) {
+      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+    }
+    load.wait();
+    FAIL() << "the preset load waited on the FIFO";
+  }
+  EXPECT_FALSE(load.get());
+  EXPECT_EQ(p->GetParam(TarnelPelvane::kCompressionAmount)->Value(), 10.0);
+  fs::remove(fifo);
+}
+#endif
 
 TEST_F(PageMessages, LearningOnAndOff) {
   Send(EditorMessageTag::SetLearning, "0");

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -9,6 +13,12 @@
 
 #include "DisplayPreferences.h"
 #include "UserFiles.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -58,17 +68,19 @@ TEST_F(PreferencesFile, ReadsUsableKeysAndKeepsDefaultsForTheRest) {
       {R"({"tilt":3})", 0, 3.0, -120},
       {R"({"dark":"2","tilt":true})", 0, 0.0, -120},
       {R"({"dark":1.7})", 1, 0.0, -120},
-      {R"({"dark":-1.7})", -1, 0.0, -120},
-      {R"({"dark":true,"dbRange":false})", 1, 0.0, 0},
+      // Values outside the page's ranges come to the nearest end.
+      {R"({"dark":-1.7})", 0, 0.0, -120},
+      {R"({"dark":true,"dbRange":false})", 1, 0.0, -12},
+      {R"({"tilt":1e308,"dbRange":-90.9})", 0, 12.0, -90},
+      {R"({"tilt":-50,"dark":3})", 2, -12.0, -120},
       {"", 0, 0.0, -120},
       {"not json", 0, 0.0, -120},
       {"[1,2,3]", 0, 0.0, -120},
       {R"({"dark":2} trailing)", 0, 0.0, -120},
-      // Out of range numbers saturate instead of overflowing.
-      {R"({"dark":1e300,"dbRange":-1e300})", std::numeric_limits<int>::max(), 0.0, std::numeric_limits<int>::min()},
-      {R"({"dark":4294967297,"dbRange":-9223372036854775808})", std::numeric_limits<int>::max(), 0.0,
-       std::numeric_limits<int>::min()},
-      {R"({"dark":18446744073709551615})", std::numeric_limits<int>::max(), 0.0, -120},
+      // Out of range numbers saturate instead of overflowing, then clamp.
+      {R"({"dark":1e300,"dbRange":-1e300})", 2, 0.0, -200},
+      {R"({"dark":4294967297,"dbRange":-9223372036854775808})", 2, 0.0, -200},
+      {R"({"dark":18446744073709551615})", 2, 0.0, -120},
       // A number the parser cannot hold makes the text unreadable as a whole.
       {R"({"dark":2,"tilt":1e400})", 0, 0.0, -120},
   };
@@ -80,6 +92,53 @@ TEST_F(PreferencesFile, ReadsUsableKeysAndKeepsDefaultsForTheRest) {
     EXPECT_EQ(p.dbRange, c.dbRange) << c.text;
   }
 }
+
+TEST(Preferences, DecimalTextsAndTiltRanges) {
+  struct Case {
+    const char* text;
+    double value;  // NaN: beyond a double
+  } cases[] = {
+      {"-4.5", -4.5}, {"  +3.25e1x", 32.5}, {"\t.5", 0.5}, {"abc", 0.0}, {"", 0.0}, {"-", 0.0},
+      {"4,5", 4.0},   {"1e999", NAN},      {"-0", -0.0},
+  };
+  for (const Case& c : cases) {
+    const double v = Preferences::ParseDecimal(c.text);
+    if (std::isnan(c.value)) EXPECT_TRUE(std::isnan(v)) << c.text;
+    else EXPECT_EQ(v, c.value) << c.text;
+  }
+  DisplayPreferences p;
+  Preferences::TakeTilt(p, 3.5);
+  EXPECT_EQ(p.tilt, 3.5);
+  for (double bad : {NAN, INFINITY, -INFINITY}) {
+    Preferences::TakeTilt(p, bad);
+    EXPECT_EQ(p.tilt, 3.5);
+  }
+  Preferences::TakeTilt(p, 1e308);
+  EXPECT_EQ(p.tilt, Preferences::kMaxTilt);
+  const DisplayPreferences c = Preferences::Clamped(DisplayPreferences{INT_MAX, -INFINITY, INT_MIN});
+  EXPECT_EQ(c.dark, 2);
+  EXPECT_EQ(c.tilt, 0.0);
+  EXPECT_EQ(c.dbRange, Preferences::kMinDbRange);
+}
+
+#ifndef _WIN32
+// A FIFO named like the preferences file would hold the plug-in's constructor until something wrote to it.
+TEST_F(PreferencesFile, FifoInPlaceOfTheFileIsNotWaitedOn) {
+  fs::create_directories(dir);
+  const fs::path fifo = dir / "preferences.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto load = std::async(std::launch::async, [&] { return Preferences::Load(dir.string()); });
+  if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets the blocked reader go
+    if (fd >= 0) close(fd);
+    FAIL() << "Load waited on the FIFO";
+  }
+  EXPECT_EQ(load.get().dbRange, -120);
+  std::string text;
+  EXPECT_FALSE(UserFiles::ReadFile(fifo.string(), 100, text));
+  EXPECT_FALSE(UserFiles::ReadFile(dir.string(), 100, text));  // nor is a folder read
+}
+#endif
 
 TEST_F(PreferencesFile, OversizedFileIsIgnored) {
   std::string big = R"({"dark":2,"pad":")";
