@@ -218,6 +218,38 @@ function handleUIModeChange(mode) {
   }
 }
 
+// ---- failed saves ----
+
+// The plug-in reports a preset or preferences save it could not complete; without a word the page would look
+// saved. The note stays this long unless closed.
+const SAVE_FAILURE_SHOW_MS = 8000;
+let saveFailureTimer = null;
+
+function HideSaveFailure() {
+  clearTimeout(saveFailureTimer);
+  saveFailureTimer = null;
+  const box = document.getElementById('save-failure');
+  if (box) box.classList.add('d-none');
+}
+
+function SaveFailureText(data) {
+  if (data.what === 'preferences') return 'The preferences could not be saved.';
+  const name = typeof data.name === 'string' ? data.name : '';
+  if (data.reason === 'name') return 'The preset "' + name + '" was not saved: that name cannot be a file name.';
+  return 'The preset "' + name + '" could not be saved.';
+}
+
+function ShowSaveFailure(data) {
+  const box = document.getElementById('save-failure');
+  const text = document.getElementById('save-failure-text');
+  if (!box || !text) return;
+  // The name comes from the user: it goes in as text, never as markup.
+  text.textContent = SaveFailureText(data);
+  box.classList.remove('d-none');
+  clearTimeout(saveFailureTimer);
+  saveFailureTimer = setTimeout(HideSaveFailure, SAVE_FAILURE_SHOW_MS);
+}
+
 // ---- tagged messages ----
 
 function OnArbitraryMessage(msgTag, msgVal) {
@@ -239,6 +271,9 @@ function OnArbitraryMessage(msgTag, msgVal) {
       break;
     case 200:
       if (Array.isArray(data)) RebuildPresetList(data);
+      break;
+    case 201:
+      if (IsPlainRecord(data)) ShowSaveFailure(data);
       break;
     case -900:
       OnLearningDone();
@@ -286,6 +321,9 @@ document.addEventListener('DOMContentLoaded', () => {
 
   const presets = document.getElementById('presets');
   if (presets) presets.addEventListener('change', OnPresetChosen);
+
+  const closeFailure = document.getElementById('save-failure-close');
+  if (closeFailure) closeFailure.addEventListener('click', HideSaveFailure);
 
   const dark = document.getElementById('dark');
   if (dark) {
