@@ -39,7 +39,13 @@ endfunction()
 # The sources define LLVMFuzzerTestOneInput. With clang and TP_LIBFUZZER=ON the target is a real libFuzzer
 # binary; otherwise it links a small driver that replays the corpus and a fixed number of deterministic
 # mutations of it, and runs as a CTest test (label "fuzz"), so every build exercises the parser.
+# In a libFuzzer build every library is compiled with coverage counters too (the parsers live there), and
+# each target's CTest test (label "fuzz") runs it coverage-guided for TP_FUZZ_SECONDS from its corpus.
 option(TP_LIBFUZZER "Build fuzz targets with libFuzzer (clang)" OFF)
+set(TP_FUZZ_SECONDS 30 CACHE STRING "Seconds each libFuzzer target runs in its CTest test")
+if(TP_LIBFUZZER)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 function(tp_add_fuzzer)
   cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
   add_executable(${F_NAME} ${F_SOURCES})
@@ -47,6 +53,19 @@ function(tp_add_fuzzer)
   if(TP_LIBFUZZER)
     target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    # New inputs go to a work folder; the checked-in corpus is only read.
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/fuzz-work/${F_NAME})
+    set(artifacts ${CMAKE_CURRENT_BINARY_DIR}/fuzz-artifacts)
+    file(MAKE_DIRECTORY ${work} ${artifacts})
+    set(args -max_total_time=${TP_FUZZ_SECONDS} -timeout=30 -print_final_stats=1
+        -artifact_prefix=${artifacts}/${F_NAME}- ${work})
+    if(F_CORPUS)
+      get_filename_component(corpus ${F_CORPUS} ABSOLUTE)
+      list(APPEND args ${corpus})
+    endif()
+    add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${args})
+    math(EXPR limit "${TP_FUZZ_SECONDS} * 2 + 300")
+    set_tests_properties(${F_NAME} PROPERTIES LABELS "fuzz" TIMEOUT ${limit})
   else()
     target_sources(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/FuzzDriver.cpp)
     if(F_CORPUS)

@@ -27,6 +27,9 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$jobs" -L 'unit|fuzz|tsan' --timeout 900 || status=1
 
+step "coverage-guided fuzzing (libFuzzer, clang, AddressSanitizer + UBSan; 30 s per target, two at a time)"
+bash tools/fuzz.sh 30 2 || status=1
+
 step "ThreadSanitizer (cross-thread tests)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTP_SANITIZE=thread -DTP_BUILD_BENCH=OFF >/dev/null
 # Only the executables of the cross-thread tests (a test's target carries its name; reference scripts have a dot).

@@ -24,7 +24,12 @@ function(tp_add_vst3_module)
     set(suffix .so)
     # Only the entry points are visible, so two modules in one host process never share symbols.
     set_target_properties(${M_NAME} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-    target_link_options(${M_NAME} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+    target_link_options(${M_NAME} PRIVATE -Wl,--exclude-libs,ALL)
+    # clang links its sanitizer and fuzzer runtimes into executables only: a module built with them takes
+    # those symbols from the host process, so only there may it have undefined ones.
+    if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (TP_SANITIZE OR TP_LIBFUZZER)))
+      target_link_options(${M_NAME} PRIVATE -Wl,--no-undefined)
+    endif()
   endif()
   set_target_properties(${M_NAME} PROPERTIES
     PREFIX "" SUFFIX ${suffix} OUTPUT_NAME ${M_OUTPUT_NAME}

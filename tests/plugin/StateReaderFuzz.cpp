@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "StateChunk.h"
 #include "StateDocument.h"
@@ -40,6 +41,17 @@ void Check(TarnelPelvane& p) {
   if (!std::isfinite(p.mT4KBCPeak.load()) || !std::isfinite(p.mT4KBCRMS.load())) std::abort();
 }
 
+std::vector<double> Snapshot(TarnelPelvane& p) {
+  std::vector<double> v;
+  for (int i = 0; i < p.NParams(); ++i) v.push_back(p.GetParam(i)->Value());
+  v.push_back(p.LearnedInputGain());
+  v.push_back(p.LearnedThresholdDB());
+  v.push_back(p.mT4KBCPeak.load());
+  v.push_back(p.mT4KBCRMS.load());
+  v.push_back(p.IsLearning() ? 1.0 : 0.0);
+  return v;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,8 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fx::StateChunk raw;
   raw.PutBytes(data, static_cast<int32_t>(size));
+  const std::vector<double> before = Snapshot(p);
   const int end = p.ReadStateChunk(raw, 0);
   if (end > static_cast<int>(size)) std::abort();
+  // A read that fails changes nothing.
+  if (end < 1 && Snapshot(p) != before) std::abort();
   Check(p);
   if (size > 0) {
     const int start = data[0] % static_cast<int>(size + 1);

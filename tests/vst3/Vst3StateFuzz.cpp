@@ -25,6 +25,12 @@ vst3host::HostedPlugin& Hosted() {
 
 }  // namespace
 
+// The module is loaded before fuzzing starts, so its coverage counters are known from the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Hosted();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vst3host::Plugin& p = *Hosted().plugin;
   auto stream = vst3::Ptr<vst3::MemoryStream>::Adopt(new vst3::MemoryStream(std::vector<vst3::uint8>(data, data + size)));
