@@ -54,7 +54,6 @@ int TextToInt(const std::string& text) {
   return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
 
-
 // A preference integer from the page: numbers and numeric texts; false for other types.
 bool PageInt(const json& v, int& out) {
   if (v.is_number_integer()) out = SaturateInteger(v);

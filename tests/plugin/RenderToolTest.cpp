@@ -250,10 +250,12 @@ TEST(RenderTool, DemoRendersWithoutInput) {
   const auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["input"], "demo");
   EXPECT_GE(j["seconds"].get<double>(), 20.0);
+  EXPECT_EQ(j["outputFormat"], "float");
   AudioBuffer b;
   std::string error;
   ASSERT_TRUE(ReadAudioFile(out, b, error)) << error;
   EXPECT_EQ(b.NumChannels(), 2);
+  EXPECT_EQ(b.format, SampleFormat::Float);
 }
 
 // A saved state cut inside its document, or with a length prefix that claims what is not there, is refused
@@ -379,7 +381,6 @@ TEST(RenderTool, OutputFormatFollowsTheInputOrTheOption) {
       {"--in " + pcm16, SampleFormat::Pcm16},
       {"--in " + pcm16 + " --format float", SampleFormat::Float},
       {"--in " + pcm16 + " --format pcm24", SampleFormat::Pcm24},
-      {"", SampleFormat::Float},  // the demo mix
   };
   for (const Case& c : cases) {
     const std::string outPath = (WorkDir() / "fmt-out.wav").string();
