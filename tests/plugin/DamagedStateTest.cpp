@@ -71,8 +71,10 @@ TEST(DamagedState, CutDocumentsAndBadPrefixesChangeNothingAndFail) {
 std::vector<uint8_t> ProgramFile(TarnelPelvane& p, const std::vector<uint8_t>& inner) {
   fx::StateChunk file;
   EXPECT_TRUE(p.MakeProgramFileData(file));
-  std::vector<uint8_t> bytes(file.Data(), file.Data() + fx::fxp::kProgramHeaderSize + 8);
-  bytes.insert(bytes.end(), inner.begin(), inner.end());
+  const size_t head = fx::fxp::kProgramHeaderSize + 8;
+  std::vector<uint8_t> bytes(head + inner.size());
+  std::memcpy(bytes.data(), file.Data(), head);
+  if (!inner.empty()) std::memcpy(bytes.data() + head, inner.data(), inner.size());
   const uint32_t n = static_cast<uint32_t>(inner.size() + 8);
   const uint8_t be[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
   std::memcpy(bytes.data() + fx::fxp::kProgramHeaderSize - 4, be, 4);
