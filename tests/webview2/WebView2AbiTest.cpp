@@ -99,11 +99,15 @@ struct SlotCase {
   long expected;
 };
 
+using QueryInterfaceFn = HRESULT TP_WV2_CALL(REFIID, void**);
+
 #define SLOT(I, m, n) {#I "::" #m, SlotOf(&I::m), n}
 
 TEST(WebView2Abi, MethodSlots) {
   const SlotCase cases[] = {
-      SLOT(IUnknown, QueryInterface, 0), SLOT(IUnknown, AddRef, 1), SLOT(IUnknown, Release, 2),
+      // Windows' IUnknown also has a template QueryInterface; name the virtual one by its type.
+      {"IUnknown::QueryInterface", SlotOf<IUnknown, QueryInterfaceFn>(&IUnknown::QueryInterface), 0},
+      SLOT(IUnknown, AddRef, 1), SLOT(IUnknown, Release, 2),
       // Options (the host implements all of them).
       SLOT(ICoreWebView2EnvironmentOptions, get_AdditionalBrowserArguments, 3),
       SLOT(ICoreWebView2EnvironmentOptions, get_TargetCompatibleBrowserVersion, 7),

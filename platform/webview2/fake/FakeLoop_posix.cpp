@@ -23,6 +23,13 @@ void RunTasks() {
   }
 }
 
+void RunOneTask() {
+  if (Tasks().empty()) return;
+  auto task = std::move(Tasks().front());
+  Tasks().pop_front();
+  task();
+}
+
 int32_t PendingTaskCount() { return int32_t(Tasks().size()); }
 
 }  // namespace wv2fake

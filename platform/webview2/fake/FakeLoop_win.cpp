@@ -59,6 +59,8 @@ void RunTasks() {
   }
 }
 
+void RunOneTask() { RunTasks(); }
+
 int32_t PendingTaskCount() { return int32_t(Tasks().size()); }
 
 }  // namespace wv2fake

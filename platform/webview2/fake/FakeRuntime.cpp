@@ -187,6 +187,7 @@ class FakeRuntime final : public Control {
   }
   int32_t PendingTasks() override { return PendingTaskCount(); }
   void RunPending() override { RunTasks(); }
+  void RunOne() override { RunOneTask(); }
   int32_t LiveObjects() override { return liveObjects; }
   int32_t HeldHostObjects() override { return heldHostObjects; }
   HWND LastParentWindow() override { return lastParent; }

@@ -41,8 +41,10 @@ class Control {
   virtual const char* LogEntry(int32_t index) = 0;
 
   virtual int32_t PendingTasks() = 0;
-  // Runs what waits for the loop (elsewhere than Windows this is the loop).
+  // Runs what waits for the loop (elsewhere than Windows this is the loop); RunOne runs the next task only
+  // (on Windows: whatever the thread's queue holds).
   virtual void RunPending() = 0;
+  virtual void RunOne() = 0;
   // Runtime objects alive, and references to host objects (handlers, options) the runtime holds.
   virtual int32_t LiveObjects() = 0;
   virtual int32_t HeldHostObjects() = 0;
@@ -75,6 +77,7 @@ HRESULT CreateEnvironment(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
 // The loop underneath (one per platform).
 void PostTask(std::function<void()> task);
 void RunTasks();
+void RunOneTask();
 int32_t PendingTaskCount();
 
 }  // namespace wv2fake
