@@ -61,7 +61,7 @@ bool Pump(const std::function<bool()>& done, int maxMs) {
   MSG msg;
   while (!done() && GetTickCount() - start < DWORD(maxMs)) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (!done() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
