@@ -164,4 +164,65 @@ TEST(Vst3EditorView, WithoutARuntimeAttachedRefusesAndAudioGoesOn) {
   fs::remove_all(bundle.parent_path(), ignored);
 }
 
+// The installed runtime as the updater registers it for the user: its version folder holds the runtime's
+// library, which the module loads when no loader sits beside it (the fake stands in for that library).
+class InstalledRuntime {
+ public:
+  explicit InstalledRuntime(const std::string& version) {
+    folder = fs::temp_directory_path() / ("tp-rt-" + std::to_string(GetCurrentProcessId())) / version;
+    fs::create_directories(folder / "EBWebView" / "x64");
+    fs::copy_file(Env("TP_FAKE_LOADER"), folder / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll",
+                  fs::copy_options::overwrite_existing);
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr);
+    const std::wstring value = folder.wstring();
+    RegSetValueExW(key, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   DWORD((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  ~InstalledRuntime() { RegDeleteKeyExW(HKEY_CURRENT_USER, kKey, KEY_WOW64_32KEY, 0); }
+  fs::path Library() const { return folder / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll"; }
+
+ private:
+  static constexpr const wchar_t* kKey =
+      L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+  fs::path folder;
+};
+
+TEST(Vst3EditorView, FindsTheInstalledRuntimeWhenNoLoaderIsBeside) {
+  const fs::path bundle = CopyBundle("installed", false);
+  std::string error;
+  auto module = vst3host::Module::Load(bundle.string(), &error);
+  ASSERT_TRUE(module) << error;
+  auto plugin = MakeRunning(*module);
+  ASSERT_TRUE(plugin);
+  HWND window = MakeHostWindow();
+  {
+    // Too old a runtime does not count.
+    InstalledRuntime old("85.0.564.70");
+    auto view = vst3::Ptr<vst3::IPlugView>::Adopt(plugin->Controller()->createView("editor"));
+    EXPECT_EQ(view->attached(window, "HWND"), vst3::kResultFalse);
+  }
+  {
+    InstalledRuntime runtime("110.0.1587.40");
+    auto view = vst3::Ptr<vst3::IPlugView>::Adopt(plugin->Controller()->createView("editor"));
+    ASSERT_EQ(view->attached(window, "HWND"), vst3::kResultTrue);
+    HMODULE library = GetModuleHandleW(runtime.Library().wstring().c_str());
+    ASSERT_TRUE(library);
+    auto get = reinterpret_cast<TpFakeWebView2ControlFn>(
+        reinterpret_cast<void*>(GetProcAddress(library, "TpFakeWebView2Control")));
+    ASSERT_TRUE(get);
+    wv2fake::Control& fake = *get();
+    ASSERT_TRUE(PumpUntil([&] { return Logged(fake, "ExecuteScript(SAMFD(-1, "); }));
+    // The runtime had the host's options object by its own query.
+    EXPECT_TRUE(Logged(fake, "options(target=110.0.1587.40,arguments=null,language=null,sso=0,exclusive=0,crash=0)"));
+    EXPECT_EQ(view->removed(), vst3::kResultOk);
+    PumpUntil([&] { return fake.PendingTasks() == 0; }, 1000);
+  }
+  DestroyWindow(window);
+  EXPECT_EQ(plugin->SetActive(false), vst3::kResultOk);
+  plugin.reset();
+  module.reset();
+}
+
 }  // namespace
