@@ -138,6 +138,10 @@ TEST(Vst3EditorView, OpensTheEditorOnTheRuntimeBesideTheModule) {
 }
 
 TEST(Vst3EditorView, WithoutARuntimeAttachedRefusesAndAudioGoesOn) {
+  // No installed runtime either, whatever an earlier run may have left behind.
+  RegDeleteKeyExW(HKEY_CURRENT_USER,
+                  L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
+                  KEY_WOW64_32KEY, 0);
   const fs::path bundle = CopyBundle("no-runtime", false);
   std::string error;
   auto module = vst3host::Module::Load(bundle.string(), &error);

@@ -422,6 +422,8 @@ TEST_F(WebView2Host, ClosingWhileCreationIsUnderWay) {
 
 TEST_F(WebView2Host, BoundsVisibilityAndClosing) {
   Page page;
+  EXPECT_EQ(page.OpenWebView(nullptr, 0, 0, 10, 10, 1.0f), nullptr);  // nowhere to put it
+  EXPECT_EQ(Fake().LogSize(), 0);
   page.SetWebViewHidden(true);
   ASSERT_EQ(page.OpenWebView(parent, 0, 0, 800.4f, 600, 2.0f), parent);
   ASSERT_TRUE(Pump([&] { return page.created == 1; }));
