@@ -49,4 +49,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   WINEDEBUG=-all DISPLAY= /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
   /usr/lib/wine/wineserver -w || true
 fi
+# Windows under wine without an X display: the null graphics driver gives real windows and message loops
+# (the editor's web view host tests need them) with nothing on screen.
+if [ -f "$WINEPREFIX/user.reg" ] && ! grep -q '"Graphics"="null"' "$WINEPREFIX/user.reg"; then
+  WINEDEBUG=-all /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -w || true
+fi
 echo "setup: done"

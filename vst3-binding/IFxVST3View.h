@@ -39,7 +39,12 @@ class IFxVST3View : public vst3::PluginView, public vst3::IPlugViewContentScaleS
     // does not show an empty frame.
     if (!mOwner.HasUI() || !parent || !Supports(type)) return vst3::kResultFalse;
     vst3::PluginView::attached(parent, type);
-    mOwner.OpenEditor(parent);
+    // No web view to be had (no runtime, or it refused at once): refuse too, so the host shows no empty
+    // frame. Audio is untouched either way.
+    if (!mOwner.OpenEditor(parent)) {
+      vst3::PluginView::removed();
+      return vst3::kResultFalse;
+    }
     return vst3::kResultTrue;
   }
 

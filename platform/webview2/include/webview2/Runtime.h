@@ -1,0 +1,23 @@
+#pragma once
+// Finding the web view runtime and starting an environment on it.
+#include <webview2/WebView2.h>
+
+namespace wv2 {
+
+// The loader's file name, looked for beside the module that hosts the web view.
+inline constexpr const char kLoaderFileName[] = "WebView2Loader.dll";
+// Oldest installed runtime accepted (older ones lack the interfaces the host relies on).
+inline constexpr int kMinimumRuntimeVersion[4] = {86, 0, 616, 0};
+
+// Starts creating an environment for the module that contains `codeInModule`: through WebView2Loader.dll
+// beside that module when there is one, else through the installed (Evergreen) runtime. The outcome
+// arrives at handler. Returns kFileNotFound when neither exists, or the start's own failure.
+HRESULT StartEnvironment(const void* codeInModule, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* options,
+                         ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+// The version in the last component of a runtime folder ("...\110.0.1587.40"); false when it is none.
+bool ParseRuntimeVersion(const WChar* folder, int version[4]);
+// a >= b, component by component.
+bool VersionAtLeast(const int a[4], const int b[4]);
+
+}  // namespace wv2

@@ -1,0 +1,232 @@
+// The plug-in's Windows VST 3 module opening its editor in a real window (under wine): with the fake runtime
+// beside the module the page's messages flow both ways while audio runs; with no runtime at all `attached`
+// refuses and audio goes on. Each case works on its own copy of the module, so the loader beside it is the
+// one the case put there.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <vst3host/Plugin.h>
+
+#include "FakeWebView2.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// A copy of the bundle under a folder of its own, with the fake loader beside the module when asked.
+fs::path CopyBundle(const std::string& caseName, bool withLoader) {
+  const fs::path source = fs::path(Env("TP_TARNEL_BUNDLE")) / "Contents" / "x86_64-win" / "TarnelPelvane.vst3";
+  const fs::path bundle = fs::temp_directory_path() / ("tp-view-" + std::to_string(GetCurrentProcessId())) /
+                          caseName / "TarnelPelvane.vst3";
+  const fs::path folder = bundle / "Contents" / "x86_64-win";
+  fs::create_directories(folder);
+  fs::copy_file(source, folder / "TarnelPelvane.vst3", fs::copy_options::overwrite_existing);
+  if (withLoader) fs::copy_file(Env("TP_FAKE_LOADER"), folder / "WebView2Loader.dll", fs::copy_options::overwrite_existing);
+  return bundle;
+}
+
+LRESULT CALLBACK HostWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+
+HWND MakeHostWindow() {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = HostWindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"TpVst3HostWindow";
+  RegisterClassW(&wc);
+  return CreateWindowExW(0, wc.lpszClassName, L"host", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr,
+                         wc.hInstance, nullptr);
+}
+
+template <class F>
+bool PumpUntil(F done, DWORD maxMs = 10000) {
+  const DWORD start = GetTickCount();
+  MSG msg;
+  while (!done() && GetTickCount() - start < maxMs) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return done();
+}
+
+bool Logged(wv2fake::Control& fake, const std::string& prefix) {
+  for (int32_t i = 0; i < fake.LogSize(); ++i)
+    if (std::string(fake.LogEntry(i)).compare(0, prefix.size(), prefix) == 0) return true;
+  return false;
+}
+
+std::unique_ptr<vst3host::Plugin> MakeRunning(vst3host::Module& module) {
+  std::string error;
+  auto plugin = vst3host::Plugin::Create(module, nullptr, &error);
+  EXPECT_TRUE(plugin) << error;
+  if (!plugin) return nullptr;
+  EXPECT_EQ(plugin->Initialize(), vst3::kResultOk);
+  EXPECT_EQ(plugin->SetBusArrangement(2, 2), vst3::kResultOk);
+  EXPECT_EQ(plugin->Setup(48000.0, 512), vst3::kResultOk);
+  EXPECT_EQ(plugin->SetActive(true), vst3::kResultOk);
+  return plugin;
+}
+
+bool RendersAudio(vst3host::Plugin& plugin) {
+  std::vector<std::vector<float>> in(2, std::vector<float>(4800, 0.1f)), out(2, std::vector<float>(4800));
+  return plugin.Render(in, out, 512) && out.size() == 2 && out[0].size() == 4800;
+}
+
+TEST(Vst3EditorView, OpensTheEditorOnTheRuntimeBesideTheModule) {
+  const fs::path bundle = CopyBundle("with-runtime", true);
+  std::string error;
+  auto module = vst3host::Module::Load(bundle.string(), &error);
+  ASSERT_TRUE(module) << error;
+  auto plugin = MakeRunning(*module);
+  ASSERT_TRUE(plugin);
+  HWND window = MakeHostWindow();
+  ASSERT_TRUE(window);
+  {
+    auto view = vst3::Ptr<vst3::IPlugView>::Adopt(plugin->Controller()->createView("editor"));
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->attached(window, "HWND"), vst3::kResultTrue);
+
+    // The module loaded the loader beside it; the test reaches the same library by the same path.
+    const fs::path loaderPath = bundle / "Contents" / "x86_64-win" / "WebView2Loader.dll";
+    HMODULE loader = GetModuleHandleW(loaderPath.wstring().c_str());
+    ASSERT_TRUE(loader);
+    auto get = reinterpret_cast<TpFakeWebView2ControlFn>(
+        reinterpret_cast<void*>(GetProcAddress(loader, "TpFakeWebView2Control")));
+    ASSERT_TRUE(get);
+    wv2fake::Control& fake = *get();
+
+    // Created through the window's message loop; the page loads; the plug-in sends its parameter list and
+    // its values.
+    ASSERT_TRUE(PumpUntil([&] { return Logged(fake, "ExecuteScript(SPVFD("); }));
+    EXPECT_EQ(fake.LastParentWindow(), window);
+    EXPECT_TRUE(Logged(fake, "NavigateToString(<"));
+    EXPECT_TRUE(Logged(fake, "ExecuteScript(SAMFD(-1, "));
+    EXPECT_TRUE(RendersAudio(*plugin));
+
+    // The page moves the output gain: the host hears an edit and the controller holds the value.
+    const size_t edits = plugin->Handler().Edits().size();
+    ASSERT_TRUE(fake.FireWebMessage("{\"msg\":\"BPCFUI\",\"paramIdx\":4}"));
+    ASSERT_TRUE(fake.FireWebMessage("{\"msg\":\"SPVFUI\",\"paramIdx\":4,\"value\":0.25}"));
+    ASSERT_TRUE(fake.FireWebMessage("{\"msg\":\"EPCFUI\",\"paramIdx\":4}"));
+    EXPECT_GT(plugin->Handler().Edits().size(), edits);
+    EXPECT_NEAR(plugin->Controller()->getParamNormalized(4), 0.25, 0.01);
+    EXPECT_TRUE(RendersAudio(*plugin));
+
+    EXPECT_EQ(view->removed(), vst3::kResultOk);
+    EXPECT_TRUE(Logged(fake, "Close"));
+    PumpUntil([&] { return fake.PendingTasks() == 0; }, 1000);
+    EXPECT_EQ(fake.HeldHostObjects(), 0);
+  }
+  DestroyWindow(window);
+  EXPECT_EQ(plugin->SetActive(false), vst3::kResultOk);
+  plugin.reset();
+  module.reset();
+  std::error_code ignored;
+  fs::remove_all(bundle.parent_path(), ignored);
+}
+
+TEST(Vst3EditorView, WithoutARuntimeAttachedRefusesAndAudioGoesOn) {
+  // No installed runtime either, whatever an earlier run may have left behind.
+  RegDeleteKeyExW(HKEY_CURRENT_USER,
+                  L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
+                  KEY_WOW64_32KEY, 0);
+  const fs::path bundle = CopyBundle("no-runtime", false);
+  std::string error;
+  auto module = vst3host::Module::Load(bundle.string(), &error);
+  ASSERT_TRUE(module) << error;
+  auto plugin = MakeRunning(*module);
+  ASSERT_TRUE(plugin);
+  HWND window = MakeHostWindow();
+  ASSERT_TRUE(window);
+  auto view = vst3::Ptr<vst3::IPlugView>::Adopt(plugin->Controller()->createView("editor"));
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->isPlatformTypeSupported("HWND"), vst3::kResultTrue);
+  EXPECT_EQ(view->attached(window, "HWND"), vst3::kResultFalse);
+  EXPECT_TRUE(RendersAudio(*plugin));
+  // A host may still try again or take the view down.
+  EXPECT_EQ(view->attached(window, "HWND"), vst3::kResultFalse);
+  EXPECT_EQ(view->removed(), vst3::kResultOk);
+  view.Reset();
+  EXPECT_TRUE(RendersAudio(*plugin));
+  DestroyWindow(window);
+  EXPECT_EQ(plugin->SetActive(false), vst3::kResultOk);
+  plugin.reset();
+  module.reset();
+  std::error_code ignored;
+  fs::remove_all(bundle.parent_path(), ignored);
+}
+
+// The installed runtime as the updater registers it for the user: its version folder holds the runtime's
+// library, which the module loads when no loader sits beside it (the fake stands in for that library).
+class InstalledRuntime {
+ public:
+  explicit InstalledRuntime(const std::string& version) {
+    folder = fs::temp_directory_path() / ("tp-rt-" + std::to_string(GetCurrentProcessId())) / version;
+    fs::create_directories(folder / "EBWebView" / "x64");
+    fs::copy_file(Env("TP_FAKE_LOADER"), folder / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll",
+                  fs::copy_options::overwrite_existing);
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr);
+    const std::wstring value = folder.wstring();
+    RegSetValueExW(key, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   DWORD((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  ~InstalledRuntime() { RegDeleteKeyExW(HKEY_CURRENT_USER, kKey, KEY_WOW64_32KEY, 0); }
+  fs::path Library() const { return folder / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll"; }
+
+ private:
+  static constexpr const wchar_t* kKey =
+      L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+  fs::path folder;
+};
+
+TEST(Vst3EditorView, FindsTheInstalledRuntimeWhenNoLoaderIsBeside) {
+  const fs::path bundle = CopyBundle("installed", false);
+  std::string error;
+  auto module = vst3host::Module::Load(bundle.string(), &error);
+  ASSERT_TRUE(module) << error;
+  auto plugin = MakeRunning(*module);
+  ASSERT_TRUE(plugin);
+  HWND window = MakeHostWindow();
+  {
+    // Too old a runtime does not count.
+    InstalledRuntime old("85.0.564.70");
+    auto view = vst3::Ptr<vst3::IPlugView>::Adopt(plugin->Controller()->createView("editor"));
+    EXPECT_EQ(view->attached(window, "HWND"), vst3::kResultFalse);
+  }
+  {
+    InstalledRuntime runtime("110.0.1587.40");
+    auto view = vst3::Ptr<vst3::IPlugView>::Adopt(plugin->Controller()->createView("editor"));
+    ASSERT_EQ(view->attached(window, "HWND"), vst3::kResultTrue);
+    HMODULE library = GetModuleHandleW(runtime.Library().wstring().c_str());
+    ASSERT_TRUE(library);
+    auto get = reinterpret_cast<TpFakeWebView2ControlFn>(
+        reinterpret_cast<void*>(GetProcAddress(library, "TpFakeWebView2Control")));
+    ASSERT_TRUE(get);
+    wv2fake::Control& fake = *get();
+    ASSERT_TRUE(PumpUntil([&] { return Logged(fake, "ExecuteScript(SAMFD(-1, "); }));
+    // The runtime had the host's options object by its own query.
+    EXPECT_TRUE(Logged(fake, "options(target=110.0.1587.40,arguments=null,language=null,sso=0,exclusive=0,crash=0)"));
+    EXPECT_EQ(view->removed(), vst3::kResultOk);
+    PumpUntil([&] { return fake.PendingTasks() == 0; }, 1000);
+  }
+  DestroyWindow(window);
+  EXPECT_EQ(plugin->SetActive(false), vst3::kResultOk);
+  plugin.reset();
+  module.reset();
+}
+
+}  // namespace
