@@ -63,6 +63,32 @@ NSArray* RemovedMenuItems() {
   return items;
 }
 
+// Whether JSON can carry value: texts, finite numbers, null, and arrays and objects (with text keys) of
+// such values, nested no deeper than a parser would follow. Checked here because the serialiser raises on
+// anything else on Apple and writes text JSON cannot read on GNUstep.
+bool IsJsonValue(id value, int depth) {
+  if (depth > 512) return false;
+  if ([value isKindOfClass:[NSString class]] || [value isKindOfClass:[NSNull class]]) return true;
+  if ([value isKindOfClass:[NSNumber class]]) {
+    const double d = [(NSNumber*)value doubleValue];
+    return d == d && d - d == 0.0;  // neither NaN nor infinite
+  }
+  if ([value isKindOfClass:[NSArray class]]) {
+    for (id item in (NSArray*)value) {
+      if (!IsJsonValue(item, depth + 1)) return false;
+    }
+    return true;
+  }
+  if ([value isKindOfClass:[NSDictionary class]]) {
+    NSDictionary* object = value;
+    for (id key in object) {
+      if (![key isKindOfClass:[NSString class]] || !IsJsonValue([object objectForKey:key], depth + 1)) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
 // Private settings are reached by key; a WebKit without one of them must not take the host down.
 void SetFlag(id object, NSString* key, BOOL value) {
   @try {
@@ -127,7 +153,7 @@ void SetFlag(id object, NSString* key, BOOL value) {
     NSString* text = nil;
     @try {
       id body = [message body];
-      if (![body isKindOfClass:[NSDictionary class]] || ![NSJSONSerialization isValidJSONObject:body]) return;
+      if (![body isKindOfClass:[NSDictionary class]] || !IsJsonValue(body, 0)) return;
       NSData* data = [NSJSONSerialization dataWithJSONObject:body options:NSJSONWritingPrettyPrinted error:nullptr];
       if (data) text = [[[NSString alloc] initWithData:data encoding:NSUTF8StringEncoding] autorelease];
     } @catch (NSException*) {

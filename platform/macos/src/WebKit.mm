@@ -7,6 +7,7 @@
 #include <Block.h>
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -23,14 +24,16 @@ std::set<const void*>& LiveViews() {
   return views;
 }
 
-typedef void (^TpStep)(void);
+// Deferred steps are C++ closures: which blocks runtime wins the link (GNUstep's or libBlocksRuntime's)
+// decides whether a copied block retains the objects it captures, and these steps must not depend on it.
+using Step = std::function<void()>;
 
-void RunStep(CFRunLoopTimerRef, void* info) { ((TpStep)info)(); }
-void ReleaseStep(const void* info) { Block_release((TpStep)info); }
+void RunStep(CFRunLoopTimerRef, void* info) { (*static_cast<Step*>(info))(); }
+void ReleaseStep(const void* info) { delete static_cast<const Step*>(info); }
 
 // Runs step on the main run loop after delay seconds.
-void RunLater(CFTimeInterval delay, TpStep step) {
-  CFRunLoopTimerContext context = {0, Block_copy(step), nullptr, ReleaseStep, nullptr};
+void RunLater(CFTimeInterval delay, Step step) {
+  CFRunLoopTimerContext context = {0, new Step(std::move(step)), nullptr, ReleaseStep, nullptr};
   CFRunLoopTimerRef timer =
       CFRunLoopTimerCreate(kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + delay, 0, 0, 0, RunStep, &context);
   CFRunLoopAddTimer(CFRunLoopGetMain(), timer, kCFRunLoopCommonModes);
@@ -633,7 +636,7 @@ bool DefinesBridge(NSString* source) {
   _tpLoading = YES;
   NSString* target = [url copy];
   WKWebView* view = self;
-  RunLater(0, ^{
+  RunLater(0, [view, generation, target] {
     if (LiveViews().count(view)) [view tp_completeLoad:generation url:target];
     [target release];
   });
@@ -669,7 +672,7 @@ bool DefinesBridge(NSString* source) {
     const long delay = ReadyDelayMs([script source]);
     if (delay < 0) continue;
     WKWebView* view = self;
-    RunLater(double(delay) / 1000.0, ^{
+    RunLater(double(delay) / 1000.0, [view, generation, bridge] {
       if (!LiveViews().count(view) || generation != view->_tpGeneration) return;
       [view->_tpConsole addObject:@"sending JSREADY"];
       if (bridge) {
@@ -709,7 +712,7 @@ bool DefinesBridge(NSString* source) {
   _tpNextResult = nil;
   _tpNextError = nil;
   void (^handler)(id, NSError*) = Block_copy(completionHandler);
-  RunLater(0, ^{
+  RunLater(0, [handler, result, error] {
     handler(result, error);
     Block_release(handler);
     [result release];
