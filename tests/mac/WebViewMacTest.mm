@@ -394,5 +394,25 @@ TEST_F(WebViewMacTest, DisposingDetachesEverythingAndMayRepeat) {
   [second release];
 }
 
+// Manual retain/release: when the owner goes, the host lets go of every object it made, and no delegate
+// keeps a pointer to the freed owner.
+TEST_F(WebViewMacTest, DestructionReleasesTheWebViewAndItsDelegates) {
+  NSArray* objects = nil;
+  {
+    RecordingOwner owner;
+    WebView* view = owner.Open();
+    WKWebViewConfiguration* configuration = [view configuration];
+    objects = [[NSArray alloc] initWithObjects:view, configuration, [view navigationDelegate], [view UIDelegate],
+                                               [[configuration userContentController] tp_handlerForName:@"callback"], nil];
+  }
+  for (id object in objects) {
+    // The web view keeps its own configuration.
+    const NSUInteger expected = object == [objects objectAtIndex:1] ? 2u : 1u;
+    EXPECT_EQ([object retainCount], expected) << Text(NSStringFromClass([object class]));
+  }
+  [[objects objectAtIndex:3] webView:nil createWebViewWithConfiguration:nil forNavigationAction:nil windowFeatures:nil];
+  [objects release];
+}
+
 }  // namespace
 }  // namespace fx::testing
