@@ -11,6 +11,7 @@
 
 #include "IWebView.h"
 #include "IWebViewImpl.h"
+#include "GuardedCalls.h"
 #include "MacFolders.h"
 #import "WkWebViewClasses.h"
 
@@ -160,11 +161,7 @@ void SetFlag(id object, NSString* key, BOOL value) {
       return;
     }
     const char* utf8 = [text UTF8String];
-    if (!utf8) return;
-    try {
-      owner->OnPageMessage(utf8);
-    } catch (...) {
-    }
+    if (utf8) fx::guarded::PageMessage(*owner, utf8);
   }
 }
 
@@ -250,12 +247,7 @@ void SetFlag(id object, NSString* key, BOOL value) {
 
 - (BOOL)allowsURL:(NSURL*)url {
   fx::IWebView* owner = Owner(mIWebView);
-  if (!owner) return NO;
-  try {
-    return owner->AllowNavigation(Utf8([url absoluteString])) ? YES : NO;
-  } catch (...) {
-    return NO;
-  }
+  return owner && fx::guarded::AllowNavigation(*owner, Utf8([url absoluteString])) ? YES : NO;
 }
 
 - (void)webView:(WKWebView*)webView
@@ -281,11 +273,8 @@ void SetFlag(id object, NSString* key, BOOL value) {
     fx::IWebView* owner = Owner(mIWebView);
     if (([navigationResponse isForMainFrame] && ![self allowsMainFrameURL:url]) || ![self allowsURL:url]) {
       policy = WKNavigationResponsePolicyCancel;
-    } else if (AtLeastMacOS(11, 3)) {
-      try {
-        if (owner->AllowDownload(Utf8([response MIMEType]))) policy = WKNavigationResponsePolicyDownload;
-      } catch (...) {
-      }
+    } else if (AtLeastMacOS(11, 3) && fx::guarded::AllowDownload(*owner, Utf8([response MIMEType]))) {
+      policy = WKNavigationResponsePolicyDownload;
     }
   }
   decisionHandler(policy);
@@ -304,10 +293,7 @@ void SetFlag(id object, NSString* key, BOOL value) {
 - (void)observeValueForKeyPath:(NSString*)keyPath ofObject:(id)object change:(NSDictionary*)change context:(void*)context {
   fx::IWebView* owner = Owner(mIWebView);
   if (!owner || object != mObservedProgress) return;
-  try {
-    owner->OnDownloadProgress([mObservedProgress completedUnitCount], [mObservedProgress totalUnitCount]);
-  } catch (...) {
-  }
+  fx::guarded::DownloadProgress(*owner, [mObservedProgress completedUnitCount], [mObservedProgress totalUnitCount]);
 }
 
 - (void)webView:(WKWebView*)webView didFinishNavigation:(WKNavigation*)navigation {
@@ -323,11 +309,8 @@ void SetFlag(id object, NSString* key, BOOL value) {
     NSURL* destination = nil;
     if (owner) {
       fx::GrowString localPath;
-      try {
-        owner->ChooseDownloadPath(Utf8(suggestedFilename), localPath);
-        if (!localPath.IsEmpty()) destination = [NSURL fileURLWithPath:NS(localPath.Get())];
-      } catch (...) {
-      }
+      fx::guarded::ChooseDownloadPath(*owner, Utf8(suggestedFilename), localPath);
+      if (!localPath.IsEmpty()) destination = [NSURL fileURLWithPath:NS(localPath.Get())];
     }
     [destination retain];
     [downloadDestinationURL release];
@@ -338,11 +321,7 @@ void SetFlag(id object, NSString* key, BOOL value) {
 
 - (void)download:(WKDownload*)download didReceiveData:(int64_t)length {
   fx::IWebView* owner = Owner(mIWebView);
-  if (!owner) return;
-  try {
-    owner->OnDownloadProgress(length, 0);
-  } catch (...) {
-  }
+  if (owner) fx::guarded::DownloadProgress(*owner, length, 0);
 }
 
 - (void)finishDownloadWithSuccess:(BOOL)success {
@@ -350,13 +329,10 @@ void SetFlag(id object, NSString* key, BOOL value) {
   fx::IWebView* owner = Owner(mIWebView);
   if (owner) {
     const std::string path = Utf8([downloadDestinationURL path]);
-    try {
-      if (success) {
-        owner->OnDownloadFinished(path.c_str());
-      } else {
-        owner->OnDownloadFailed(path.c_str());
-      }
-    } catch (...) {
+    if (success) {
+      fx::guarded::DownloadFinished(*owner, path.c_str());
+    } else {
+      fx::guarded::DownloadFailed(*owner, path.c_str());
     }
   }
   [downloadDestinationURL release];
@@ -501,10 +477,7 @@ class WKWebViewImpl final : public IWebViewImpl {
       mScriptHandler = handler;
       mNavigationDelegate = navigationDelegate;
     }
-    try {
-      mIWebView.OnWebViewCreated();
-    } catch (...) {
-    }
+    guarded::WebViewCreated(mIWebView);
     return mWKWebView;
   }
 
@@ -604,10 +577,7 @@ class WKWebViewImpl final : public IWebViewImpl {
                      } else if (result && ![result isKindOfClass:[NSNull class]]) {
                        text = [[result description] UTF8String];
                      }
-                     try {
-                       done(text);
-                     } catch (...) {
-                     }
+                     guarded::Run(done, text);
                    }];
     }
   }

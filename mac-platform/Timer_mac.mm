@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "GuardedCalls.h"
 #include "Timer.h"
 
 namespace fx {
@@ -40,10 +41,7 @@ class Timer_impl final : public Timer {
     auto* self = static_cast<Timer_impl*>(info);
     ++sTicks;
     // The host's run loop is no place for an exception.
-    try {
-      self->mCallback(*self);
-    } catch (...) {
-    }
+    guarded::Run(self->mCallback, *self);
   }
 
   static inline unsigned long sTicks = 0;

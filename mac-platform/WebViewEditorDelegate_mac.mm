@@ -4,6 +4,7 @@
 #import <AppKit/AppKit.h>
 
 #include "Folders.h"
+#include "GuardedCalls.h"
 #include "WebViewEditorDelegate.h"
 
 // The view that holds the web view inside the host's view.
@@ -49,12 +50,7 @@ void* WebViewEditorDelegate::OpenEditor(void* parentWindow) {
     [helper setFrame:NSMakeRect(0, 0, mEditorWidth, mEditorHeight)];
     SetViewBounds(0.0f, 0.0f, float(mEditorWidth), float(mEditorHeight), 1.0f);
     // The document is loaded once more; this second load is the one the page shows.
-    if (mPageSetupFunction) {
-      try {
-        mPageSetupFunction();
-      } catch (...) {
-      }
-    }
+    guarded::Run(mPageSetupFunction);
     return helper;
   }
 }

@@ -1,6 +1,7 @@
 #include "Timer.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "MacTestSupport.h"
 
@@ -53,6 +54,18 @@ TEST_F(TimerMacTest, CallbackMayCancelItsOwnTimer) {
       10));
   RunFor(1.0);
   EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(TimerMacTest, AThrowingCallbackStaysInsideTheTick) {
+  int ticks = 0;
+  std::unique_ptr<Timer> timer(Timer::Schedule(
+      [&](Timer&) {
+        ++ticks;
+        throw std::runtime_error("tick failed");
+      },
+      50));
+  RunFor(0.05);
+  EXPECT_EQ(ticks, 2);
 }
 
 TEST_F(TimerMacTest, WithoutCallbackNothingIsScheduled) {

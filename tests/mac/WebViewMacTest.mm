@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -26,9 +27,14 @@ class RecordingOwner : public IWebView {
   int created = 0;
 
   void OnWebViewCreated() override { ++created; }
-  void OnPageMessage(const char* text) override { messages.push_back(text); }
+  void OnPageMessage(const char* text) override {
+    messages.push_back(text);
+    if (throwFromMessages) throw std::runtime_error("hook failed");
+  }
+  bool throwFromMessages = false;
   bool AllowNavigation(const char* url) override {
     log.push_back(std::string("allow? ") + url);
+    if (throwFromMessages) throw std::runtime_error("hook failed");
     return allowNavigation;
   }
   bool AllowDownload(const char* mime) override { return allowDownload; }
@@ -152,6 +158,10 @@ TEST_F(WebViewMacTest, PageMessagesReachTheOwnerAsJsonObjectsOnly) {
     [view tp_postMessage:body name:@"callback"];
   }
   EXPECT_EQ(owner.messages.size(), 1u);
+
+  owner.throwFromMessages = true;  // a hook that throws stays inside the handler
+  [view tp_postMessage:@{@"msg" : @"JSREADY"} name:@"callback"];
+  EXPECT_EQ(owner.messages.size(), 2u);
 }
 
 TEST_F(WebViewMacTest, PageAnnouncesItselfAfterItsLoadEventOncePerLoad) {
@@ -217,6 +227,10 @@ TEST_F(WebViewMacTest, MainFrameStaysOnTheEditorsDocument) {
   EXPECT_EQ([view tp_respondForURL:@"https://example.com/" MIMEType:@"text/html" calls:&calls],
             WKNavigationResponsePolicyCancel);
   EXPECT_EQ([view tp_respondForURL:@"about:blank" MIMEType:@"text/html" calls:&calls], WKNavigationResponsePolicyAllow);
+  owner.throwFromMessages = true;  // a failing hook refuses, once
+  EXPECT_EQ([view tp_navigateToURL:@"about:blank" type:WKNavigationTypeReload mainFrame:YES calls:&calls],
+            WKNavigationActionPolicyCancel);
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(WebViewMacTest, ResponsesBecomeDownloadsOnlyFromMacOS11_3) {
