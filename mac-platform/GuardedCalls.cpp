@@ -75,11 +75,4 @@ void Run(const std::function<void(const char*)>& function, const char* text) noe
   }
 }
 
-void Run(const std::function<void(Timer&)>& function, Timer& timer) noexcept {
-  try {
-    if (function) function(timer);
-  } catch (...) {
-  }
-}
-
 }  // namespace fx::guarded

@@ -5,9 +5,8 @@
 
 #include "GrowString.h"
 #include "IWebView.h"
-#include "Timer.h"
 
-// Calls from the platform's callbacks (WebKit's delegates, the run loop's timer) into the plug-in. An
+// Calls from WebKit's callbacks and the editor glue into the plug-in. An
 // exception stops here: none may reach WebKit or the host's run loop. These live in a C++ file of their
 // own because the GCC Objective-C runtime, which the Linux build of this layer uses, cannot catch C++
 // exceptions inside Objective-C++ functions.
@@ -26,6 +25,5 @@ void DownloadProgress(IWebView& owner, int64_t received, int64_t total) noexcept
 
 void Run(const std::function<void()>& function) noexcept;
 void Run(const std::function<void(const char*)>& function, const char* text) noexcept;
-void Run(const std::function<void(Timer&)>& function, Timer& timer) noexcept;
 
 }  // namespace fx::guarded

@@ -1,11 +1,11 @@
 // The user-interface timer on macOS: a CoreFoundation run-loop timer on the main run loop, in the common
 // modes so it keeps ticking while the host runs a modal dialog or tracks the mouse. The first tick comes
 // at once. Ticks run on the main thread whichever thread scheduled; there is no timer list and no lock.
+// Plain C++: CoreFoundation is a C interface.
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <utility>
 
-#include "GuardedCalls.h"
 #include "Timer.h"
 
 namespace fx {
@@ -41,7 +41,10 @@ class Timer_impl final : public Timer {
     auto* self = static_cast<Timer_impl*>(info);
     ++sTicks;
     // The host's run loop is no place for an exception.
-    guarded::Run(self->mCallback, *self);
+    try {
+      self->mCallback(*self);
+    } catch (...) {
+    }
   }
 
   static inline unsigned long sTicks = 0;
