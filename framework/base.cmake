@@ -17,11 +17,14 @@ if(WIN32)
   )
   target_link_libraries(fx_base PUBLIC user32 shell32 kernel32)
 else()
-  target_sources(fx_base PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/Folders_linux.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/Timer_linux.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/Utf16Convert_linux.cpp
-  )
+  # macOS takes its folders and timer from mac-platform/.
+  if(NOT APPLE)
+    target_sources(fx_base PRIVATE
+      ${CMAKE_CURRENT_LIST_DIR}/Folders_linux.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/Timer_linux.cpp
+    )
+  endif()
+  target_sources(fx_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Utf16Convert_linux.cpp)
   find_package(Threads REQUIRED)
   target_link_libraries(fx_base PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
 endif()

@@ -38,6 +38,7 @@ void IWebView::SetViewBounds(float x, float y, float w, float h, float scale) {
   mImpl->SetViewBounds(x, y, w, h, scale);
 }
 void IWebView::GetContentFolder(GrowString& out) const { mImpl->GetContentFolder(out); }
+void IWebView::SetInteractionEnabled(bool enable) { mImpl->SetInteractionEnabled(enable); }
 
 void IWebView::ReplaceImpl(std::unique_ptr<IWebViewImpl> impl) {
   if (!impl) return;

@@ -43,6 +43,8 @@ class IWebView {
   void EvaluateJavaScript(const char* script, ScriptCompletion completion = {});
   void SetViewBounds(float x, float y, float w, float h, float scale);
   void GetContentFolder(GrowString& out) const;
+  // macOS: with false, clicks and hovering reach nothing in the page.
+  void SetInteractionEnabled(bool enable);
 
   bool IsOpaque() const { return mOpaqueBackground; }
   bool HasDebugFeatures() const { return mDebugFeatures; }

@@ -31,6 +31,8 @@ class IWebViewImpl {
   virtual void EvaluateJavaScript(const char* script, ScriptCompletion completion) = 0;
   virtual void SetViewBounds(float x, float y, float w, float h, float scale) = 0;
   virtual void GetContentFolder(GrowString& out) const = 0;
+  // Lets the mouse reach the page or not (macOS; elsewhere nothing to switch).
+  virtual void SetInteractionEnabled(bool enable) {}
   // Where a download goes when the owner does not choose.
   virtual void DefaultDownloadPath(const char* fileName, GrowString& localPath) const { localPath.Set(fileName); }
 };

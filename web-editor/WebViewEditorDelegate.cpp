@@ -26,63 +26,59 @@ struct FixedText {
   }
 };
 
-// A scaled size truncated to an integer; sizes the page asks for are outside input, so a product beyond the
-// 32-bit range saturates instead of being converted undefined.
-int TruncateToInt(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483648.0f) return std::numeric_limits<int>::max();
-  if (v <= -2147483648.0f) return std::numeric_limits<int>::min();
-  return int(v);
-}
-
 }  // namespace
 
 WebViewEditorDelegate::WebViewEditorDelegate(int nParams) : IEditorDelegate(nParams), IWebView(true, false, "") {}
 
-WebViewEditorDelegate::~WebViewEditorDelegate() { DisposeWebView(); }
-
-void* WebViewEditorDelegate::OpenEditor(void* parentWindow) {
-  mWindowScale = QueryWindowScale(parentWindow);
-  // Once the host has been asked for the scaled size, the stored editor size is in window pixels already;
-  // scaling it again would grow the editor by the display scale on every opening.
-  const float scale = mFirstOpen ? mWindowScale : 1.0f;
-  const float width = float(mEditorWidth) * scale;
-  const float height = float(mEditorHeight) * scale;
-  if (mFirstOpen) {
-    SetEditorSizeFromUI(TruncateToInt(width), TruncateToInt(height), true);
-    mFirstOpen = false;
-  }
-  return OpenWebView(parentWindow, 0.0f, 0.0f, width, height, 1.0f);
+WebViewEditorDelegate::~WebViewEditorDelegate() {
+  DisposeWebView();
+  ReleaseHelperView();
 }
-
-float WebViewEditorDelegate::QueryWindowScale(void* parentWindow) { return WindowScaleFactor(parentWindow); }
 
 void WebViewEditorDelegate::CloseEditor() {
   DisposeWebView();
   OnEditorClosed();
 }
 
-void WebViewEditorDelegate::HostWindowResized(int width, int height) {
-  SetViewBounds(0.0f, 0.0f, float(width), float(height), 1.0f);
-  SetEditorSizeFromUI(width, height, false);
+void WebViewEditorDelegate::RunOrQueueScript(const char* script) {
+  if (!script) return;
+  {
+    std::lock_guard<std::mutex> lock(mPendingScriptsLock);
+    if (!mContentLoaded || mFlushingScripts) {
+      try {
+        mPendingScripts.emplace_back(script);
+        mPendingScriptBytes += mPendingScripts.back().size();
+        while (mPendingScripts.size() > kMaxPendingScripts || mPendingScriptBytes > kMaxPendingScriptBytes) {
+          mPendingScriptBytes -= mPendingScripts.front().size();
+          mPendingScripts.pop_front();
+        }
+      } catch (...) {
+        // No memory for the copy: the script is lost, as any script the page cannot take.
+      }
+      return;
+    }
+  }
+  EvaluateJavaScript(script, {});
 }
 
-bool WebViewEditorDelegate::SetScaledEditorSize(int width, int height) {
-  const int scaledWidth = TruncateToInt(float(width) * mWindowScale);
-  const int scaledHeight = TruncateToInt(float(height) * mWindowScale);
-  SetViewBounds(0.0f, 0.0f, float(scaledWidth), float(scaledHeight), 1.0f);
-  return SetEditorSizeFromUI(scaledWidth, scaledHeight, true);
+void WebViewEditorDelegate::FlushQueuedScripts() {
+  // Taken out in batches so the web view is called without the lock; scripts sent meanwhile join the queue
+  // and keep their place behind the batch.
+  for (;;) {
+    std::deque<std::string> batch;
+    {
+      std::lock_guard<std::mutex> lock(mPendingScriptsLock);
+      if (mPendingScripts.empty()) {
+        mFlushingScripts = false;
+        return;
+      }
+      mFlushingScripts = true;
+      batch.swap(mPendingScripts);
+      mPendingScriptBytes = 0;
+    }
+    for (const std::string& script : batch) EvaluateJavaScript(script.c_str(), {});
+  }
 }
-
-bool WebViewEditorDelegate::OnKeyPressed(const KeyStroke& key) {
-  if (key.virtualKey != 32) return false;
-  PostKeyDownToWindow(mKeyTargetWindow, 32);
-  return true;
-}
-
-bool WebViewEditorDelegate::OnKeyReleased(const KeyStroke& key) { return true; }
-
-void WebViewEditorDelegate::SendScript(const GrowString& script) { EvaluateJavaScript(script.Get(), {}); }
 
 void WebViewEditorDelegate::PostParamValueToUI(int paramIdx, double value, bool normalized) {
   if (!normalized) {
@@ -175,11 +171,15 @@ void WebViewEditorDelegate::OnWebViewCreated() {
 void WebViewEditorDelegate::OnWebContentLoaded() {
   try {
     std::printf("OnWebContentLoaded called!\n");
-    mContentLoaded = true;
+    {
+      std::lock_guard<std::mutex> lock(mPendingScriptsLock);
+      mContentLoaded = true;
+    }
     std::printf("WebView is now ready!\n");
     const nlohmann::json message = MakeParamListMessage();
     std::printf("Sending params via SendJSONFromDelegate\n");
     SendJSONFromDelegate(message);
+    FlushQueuedScripts();  // only the macOS build queues
     OnEditorOpened();
   } catch (...) {
   }

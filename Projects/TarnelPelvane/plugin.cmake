@@ -17,7 +17,7 @@ add_library(tarnel_engine STATIC
   ${TARNEL_DIR}/UserFiles.cpp)
 if(WIN32)
   target_sources(tarnel_engine PRIVATE ${TARNEL_DIR}/UserFiles_win.cpp)
-else()
+elseif(NOT APPLE)  # macOS: mac-platform/UserFiles_mac.cpp
   target_sources(tarnel_engine PRIVATE ${TARNEL_DIR}/UserFiles_linux.cpp)
 endif()
 target_include_directories(tarnel_engine PUBLIC ${TARNEL_DIR})
