@@ -1,0 +1,338 @@
+// The AAX binding in-process: the description's edge cases, the taper delegate, the hand-over of
+// synchronized parameter values by state number, and the instance's notifications, track name and editor
+// resize as the plug-in sees them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <aax/AAX_Assert.h>
+#include <aaxhost/Collection.h>
+#include <aaxhost/Instance.h>
+#include <aaxhost/Module.h>
+
+#include "AAX_CIFxTaperDelegate.h"
+#include "IFxAAX.h"
+#include "IFxAAXDescribe.h"
+#include "IFxAAXView_Interface.h"
+#include "TarnelPelvane.h"
+
+using namespace aaxhost;
+
+namespace {
+
+AAX_IEffectParameters* NoParams() { return nullptr; }
+AAX_IEffectGUI* NoGUI() { return nullptr; }
+
+// Assertion reports of the binding go here while a test runs.
+class Reports : public ::testing::Test {
+ protected:
+  void SetUp() override { AAX_CHostServices::Set(&services); }
+  void TearDown() override { AAX_CHostServices::Set(nullptr); }
+
+  static fx::IFxAAXEffectInfo Info(const char* names, const char* layouts) {
+    fx::IFxAAXEffectInfo info;
+    info.pluginName = names;
+    info.channelLayouts = layouts;
+    info.effectId = "com.Example.aax.Test";
+    info.manufacturerName = "Example";
+    info.packageVersion = 0x00010203;
+    info.manufacturerId = AAX_FourCC("TrNl");
+    info.productId = AAX_FourCC("ravO");
+    info.identifiers[0] = AAX_FourCC("ROR1");
+    info.identifiers[1] = AAX_FourCC("ZEV2");
+    info.identifiers[2] = AAX_FourCC("ROZ1");
+    info.identifiers[3] = AAX_FourCC("RAV2");
+    info.newEffectParameters = &NoParams;
+    info.newEffectGUI = &NoGUI;
+    return info;
+  }
+
+  HostServices services;
+};
+
+using AaxDescription = Reports;
+
+TEST_F(AaxDescription, NamesEndAtTheFirstEmptyLine) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> names;
+  } cases[] = {{"A\nB", {"A", "B"}}, {"A\n\nB", {"A"}}, {"TarnelPelvane", {"TarnelPelvane"}}};
+  for (const Case& c : cases) {
+    RecordingCollection collection;
+    ASSERT_EQ(fx::DescribeAAXEffect(&collection, Info(c.text, "1-1 2-2")), AAX_SUCCESS);
+    ASSERT_EQ(collection.effects.size(), 1u);
+    EXPECT_EQ(collection.effects[0].second->names, c.names) << c.text;
+    EXPECT_EQ(collection.packageNames, c.names) << c.text;
+    EXPECT_EQ(collection.manufacturerName, "Example");
+    EXPECT_EQ(collection.packageVersion, 0x00010203u);
+  }
+  EXPECT_TRUE(services.Reports().empty());
+}
+
+TEST_F(AaxDescription, SecondOutputBusBecomesAnAuxStem) {
+  RecordingCollection collection;
+  ASSERT_EQ(fx::DescribeAAXEffect(&collection, Info("T", "2-2.2")), AAX_SUCCESS);
+  const ComponentRecord& comp = *collection.effects[0].second->components.at(0);
+  ASSERT_EQ(comp.auxStems.size(), 1u);
+  EXPECT_EQ(comp.auxStems[0].name, "Output 2");
+  EXPECT_EQ(comp.auxStems[0].stemFormat, 0x00010002);
+  EXPECT_EQ(comp.auxStems[0].field, 0);
+}
+
+TEST_F(AaxDescription, AuxStemsStopAtTheArraysCapacity) {
+  std::string layout = "1-1";
+  for (int i = 0; i < 40; ++i) layout += ".1";
+  RecordingCollection collection;
+  ASSERT_EQ(fx::DescribeAAXEffect(&collection, Info("T", layout.c_str())), AAX_SUCCESS);
+  const ComponentRecord& comp = *collection.effects[0].second->components.at(0);
+  ASSERT_EQ(comp.auxStems.size(), size_t(fx::kMaxAuxOutputStems));
+  EXPECT_EQ(comp.auxStems.back().name, "Output 33");
+}
+
+TEST_F(AaxDescription, SideChainRoadDescribesOnlySingleInputLayouts) {
+  RecordingCollection collection;
+  ASSERT_EQ(fx::DescribeAAXEffect(&collection, Info("T", "1-1 2.1-2")), AAX_SUCCESS);
+  const EffectRecord& effect = *collection.effects[0].second;
+  ASSERT_EQ(effect.components.size(), 1u);
+  const ComponentRecord& comp = *effect.components[0];
+  EXPECT_EQ(FourCCText(uint32_t(comp.Property(AAX_eProperty_PlugInID_Native))), "ROR1");
+  EXPECT_EQ(FourCCText(uint32_t(comp.Property(AAX_eProperty_PlugInID_AudioSuite))), "ROZ1");
+  EXPECT_EQ(comp.Property(AAX_eProperty_SupportsSideChainInput), 1);
+  ASSERT_NE(comp.Field(26), nullptr);
+  EXPECT_EQ(comp.Field(26)->kind, FieldRecord::kSideChainIn);
+}
+
+TEST_F(AaxDescription, LayoutsBeyondTheIdentifierTableAreReportedNotDescribed) {
+  RecordingCollection collection;
+  fx::DescribeAAXEffect(&collection, Info("T", "1-1 2-2 4-4"));
+  ASSERT_EQ(collection.effects.size(), 1u);
+  EXPECT_EQ(collection.effects[0].second->components.size(), 2u);
+  EXPECT_EQ(services.Reports().size(), 1u);
+}
+
+TEST_F(AaxDescription, MissingDescriptorAndStemFormats) {
+  RecordingCollection collection;
+  collection.refuseDescriptors = true;
+  EXPECT_EQ(fx::DescribeAAXEffect(&collection, Info("T", "1-1")), AAX_ERROR_NULL_OBJECT);
+  struct {
+    int channels;
+    int32_t format;
+  } table[] = {{0, AAX_eStemFormat_None}, {1, 0x00000001}, {2, 0x00010002}, {3, 0x00020003}, {4, 0x000E0004},
+               {8, 0x000C0008}, {10, 0x000D000A}, {11, AAX_eStemFormat_None}, {16, 0x00130010}, {17, AAX_eStemFormat_None}};
+  for (auto& row : table) EXPECT_EQ(fx::StemFormatForChannels(row.channels), row.format) << row.channels;
+}
+
+TEST(AaxTaper, MapsThroughTheParametersShapeStepAndRange) {
+  fx::IParam p;
+  p.ConfigureDouble("x", 0.0, 0.0, 10.0, 1.0, "", fx::IParam::kFlagStepped);
+  fx::AAX_CIFxTaperDelegate<double> taper(p);
+  EXPECT_DOUBLE_EQ(taper.RealToNormalized(3.4), 0.3);
+  EXPECT_EQ(taper.NormalizedToReal(0.26), 3.0);
+  EXPECT_EQ(taper.ConstrainRealValue(12.0), 10.0);
+  EXPECT_EQ(taper.GetMaximumValue(), 10.0);
+  EXPECT_EQ(taper.GetMinimumValue(), 0.0);
+  std::unique_ptr<AAX_ITaperDelegate<double>> clone(taper.Clone());
+  EXPECT_EQ(clone->NormalizedToReal(1.5), 10.0);
+  EXPECT_EQ(clone->RealToNormalized(-5.0), 0.0);
+}
+
+// ---- Hand-over of synchronized values ----
+
+class FakeController : public AAX_IController {
+ public:
+  AAX_Result GetSampleRate(AAX_CSampleRate* r) const override {
+    *r = 48000.0f;
+    return AAX_SUCCESS;
+  }
+  AAX_Result GetInputStemFormat(AAX_EStemFormat* f) const override {
+    *f = AAX_eStemFormat_Stereo;
+    return AAX_SUCCESS;
+  }
+  AAX_Result GetOutputStemFormat(AAX_EStemFormat* f) const override {
+    *f = AAX_eStemFormat_Stereo;
+    return AAX_SUCCESS;
+  }
+  AAX_Result SetSignalLatency(int32_t) override { return AAX_SUCCESS; }
+  AAX_Result PostPacket(AAX_CFieldIndex field, const void* data, uint32_t size) override {
+    EXPECT_EQ(field, 25);
+    EXPECT_EQ(size, 8u);
+    std::memcpy(&posted, data, 8);
+    ++posts;
+    return AAX_SUCCESS;
+  }
+  AAX_IAutomationDelegate* GetAutomationDelegate() override { return nullptr; }
+  int64_t posted = -1;
+  int posts = 0;
+};
+
+class Probe : public fx::AAX_CIFxParameters {
+ public:
+  AAX_Result EffectInit() override {
+    mParameterManager.AddParameter(new AAX_CParameter<double>("g", "Gain", 0.0, AAX_CLinearTaperDelegate<double>(0.0, 1.0),
+                                                              AAX_CNumberDisplayDelegate<double>(), true));
+    return AAX_SUCCESS;
+  }
+  void Render(fx::IFxAAXRenderFields*, const fx::SyncedParamChangeList& changes, int64_t count) override {
+    ++renders;
+    lastCount = count;
+    values.clear();
+    for (int64_t i = 0; i < changes.Size(); ++i) values.push_back(changes.At(i)->mNormalized);
+  }
+  int renders = 0;
+  int64_t lastCount = -1;
+  std::vector<double> values;
+};
+
+class AaxHandOver : public Reports {
+ protected:
+  void SetUp() override {
+    Reports::SetUp();
+    ASSERT_EQ(probe->Initialize(&controller), AAX_SUCCESS);
+    std::memset(&fields, 0, sizeof fields);
+    ASSERT_EQ(probe->ResetFieldData(23, &privateData, sizeof privateData), AAX_SUCCESS);
+    fields.mPrivateData = &privateData;
+    fields.mStateNumber = &state;
+  }
+  void TearDown() override {
+    probe->Destroy();
+    Reports::TearDown();
+  }
+  void RenderAt(int64_t n) {
+    state = n;
+    void* instances[1] = {&fields};
+    fx::AAX_CIFxParameters::RenderInstances(instances, instances + 1);
+    probe->TimerWakeup();
+  }
+
+  FakeController controller;
+  Probe* probe = new Probe();
+  fx::IFxAAXRenderFields fields;
+  fx::AAX_SIFxPrivateData privateData{};
+  int64_t state = 0;
+};
+
+TEST_F(AaxHandOver, WithoutSynchronizedParametersOnlyTheStateNumberTravels) {
+  EXPECT_EQ(privateData.mInstance, probe);
+  for (int64_t n = 0; n < 3; ++n) {
+    ASSERT_EQ(probe->UpdateParameterNormalizedValue("g", 0.25, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
+    ASSERT_EQ(probe->GenerateCoefficients(), AAX_SUCCESS);
+    EXPECT_EQ(controller.posted, n);
+    RenderAt(n);
+    EXPECT_EQ(probe->lastCount, 0);
+  }
+  EXPECT_EQ(probe->renders, 3);
+}
+
+TEST_F(AaxHandOver, ValuesArriveExactlyAtTheirStateNumber) {
+  AAX_IParameter* g = probe->ParameterManager().GetParameterByID("g");
+  probe->RegisterSyncedParameter(*g);
+  probe->UpdateParameterNormalizedValue("g", 0.25, AAX_eUpdateSource_Parameter);
+  probe->UpdateParameterNormalizedValue("g", 0.5, AAX_eUpdateSource_Parameter);
+  ASSERT_EQ(probe->GenerateCoefficients(), AAX_SUCCESS);  // state 0: one pair
+  probe->UpdateParameterNormalizedValue("g", 0.75, AAX_eUpdateSource_Parameter);
+  ASSERT_EQ(probe->GenerateCoefficients(), AAX_SUCCESS);  // state 1
+  RenderAt(-1);
+  EXPECT_EQ(probe->lastCount, 0);
+  RenderAt(1);  // both lists, oldest first
+  EXPECT_EQ(probe->values, (std::vector<double>{0.5, 0.75}));
+  RenderAt(1);
+  EXPECT_EQ(probe->lastCount, 0);
+  EXPECT_TRUE(services.Reports().empty());
+}
+
+TEST_F(AaxHandOver, AWrappedCounterCountsAsDue) {
+  AAX_IParameter* g = probe->ParameterManager().GetParameterByID("g");
+  probe->RegisterSyncedParameter(*g);
+  for (int i = 0; i < 70000; ++i) probe->GenerateCoefficients();
+  probe->UpdateParameterNormalizedValue("g", 0.5, AAX_eUpdateSource_Parameter);
+  ASSERT_EQ(probe->GenerateCoefficients(), AAX_SUCCESS);
+  EXPECT_EQ(controller.posted, 70000);
+  RenderAt(-70000);
+  EXPECT_EQ(probe->lastCount, 1);
+}
+
+TEST_F(AaxHandOver, RecordsWithoutPrivateDataAreSkippedAndWrongSizesReported) {
+  fields.mPrivateData = nullptr;
+  RenderAt(0);
+  EXPECT_EQ(probe->renders, 0);
+  uint32_t small = 0xFFFFFFFF;
+  EXPECT_EQ(probe->ResetFieldData(23, &small, sizeof small), AAX_SUCCESS);
+  EXPECT_EQ(small, 0u);
+  EXPECT_EQ(services.Reports().size(), 1u);
+}
+
+// ---- The plug-in's instance ----
+
+class AaxInstance : public Reports {
+ protected:
+  void SetUp() override {
+    Reports::SetUp();
+    ASSERT_EQ(fx::DescribeAAXPlugIn(&collection), AAX_SUCCESS);
+    std::string error;
+    inst = Instance::Create(*collection.effects[0].second, 1, 44100.0, &error);
+    ASSERT_TRUE(inst) << error;
+    plugin = dynamic_cast<TarnelPelvane*>(&inst->Parameters());
+    ASSERT_NE(plugin, nullptr);
+  }
+  void TearDown() override {
+    inst.reset();
+    Reports::TearDown();
+  }
+  RecordingCollection collection;
+  std::unique_ptr<Instance> inst;
+  TarnelPelvane* plugin = nullptr;
+};
+
+TEST_F(AaxInstance, HostChangesReachTheFrameworkParameters) {
+  EXPECT_EQ(plugin->GetHost(), fx::kHostProTools);
+  EXPECT_EQ(plugin->GetSampleRate(), 44100.0);
+  ASSERT_EQ(inst->Automate("3", 0.5), AAX_SUCCESS);
+  EXPECT_EQ(plugin->GetParam(2)->Value(), 100.0);
+  ASSERT_EQ(inst->Automate("1", 0.0), AAX_SUCCESS);
+  EXPECT_EQ(plugin->GetParam(0)->Value(), 0.0);
+  // The bypass parameter moves no framework parameter.
+  ASSERT_EQ(inst->Automate("", 1.0), AAX_SUCCESS);
+  for (int i = 0; i < plugin->NParams(); ++i) EXPECT_EQ(plugin->GetParam(i)->Value(), i == 0 ? 0.0 : i == 2 ? 100.0 : plugin->GetParam(i)->Default()) << i;
+  // Edits from the editor travel the host's automation road and come back.
+  plugin->BeginParamGesture(1);
+  plugin->SendParamToHost(1, 0.25);
+  plugin->EndParamGesture(1);
+  plugin->SendParamToHost(99, 0.25);  // no such parameter: ignored
+  EXPECT_EQ(plugin->GetParam(1)->Value(), 25.0);
+  const auto log = inst->AutomationLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0], "touch 2");
+  EXPECT_EQ(log[2], "release 2");
+}
+
+TEST_F(AaxInstance, NotificationsSetOfflineAndTrackName) {
+  inst->NotifyTrackName("Drum Bus");
+  fx::GrowString name;
+  plugin->ReadTrackName(name);
+  EXPECT_STREQ(name.Get(), "Drum Bus");
+  inst->Notify(AAX_eNotificationEvent_EnteringOfflineMode, nullptr, 0);
+  EXPECT_TRUE(plugin->IsRenderingOffline());
+  inst->Notify(AAX_eNotificationEvent_ExitingOfflineMode, nullptr, 0);
+  EXPECT_FALSE(plugin->IsRenderingOffline());
+}
+
+TEST_F(AaxInstance, ResizeGoesToTheOpenContainerOnce) {
+  EXPECT_TRUE(plugin->RequestEditorResize(820, 620));  // no container yet: only stored
+  EXPECT_EQ(plugin->mEditorWidth, 820);
+  ASSERT_EQ(inst->CreateGUI(), AAX_SUCCESS);
+  int window = 0;
+  ViewContainer container(&window);
+  ASSERT_EQ(inst->OpenEditor(container), AAX_SUCCESS);
+  EXPECT_EQ(plugin->QueryAAXView()->mViewContainer, &container);
+  plugin->RequestEditorResize(900, 700);
+  plugin->RequestEditorResize(900, 700);
+  ASSERT_EQ(container.sizes.size(), 1u);
+  EXPECT_EQ(container.sizes[0].vert, 700.0f);
+  EXPECT_EQ(container.sizes[0].horz, 900.0f);
+  EXPECT_EQ(inst->ViewSize().horz, 900.0f);
+  EXPECT_EQ(inst->GUI()->SetControlHighlightInfo("x", true, 0), AAX_SUCCESS);
+  inst->CloseEditor();
+  inst->DestroyGUI();
+}
+
+}  // namespace
