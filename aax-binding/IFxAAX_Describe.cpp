@@ -103,7 +103,8 @@ AAX_Result DescribeAAXEffect(AAX_ICollection* collection, const IFxAAXEffectInfo
     // A failing host call inside throws out of here and ends the description; the registration entry
     // turns it into the host's error result.
     const AAX_Result componentErr = AAX_CIFxParameters::DescribeComponent(*effect, setupInfo);
-    if (err != AAX_SUCCESS || componentErr != AAX_SUCCESS) ReportFailure(AAX_ERROR_NULL_OBJECT, sideChainRoad ? 199 : 237);
+    if (err != AAX_SUCCESS || componentErr != AAX_SUCCESS)
+      AAX_CHostServices::HandleAssertFailure(kUnit, sideChainRoad ? 199 : 237, "err == AAX_SUCCESS");
     err |= componentErr;
     ++described;
   }
@@ -111,12 +112,9 @@ AAX_Result DescribeAAXEffect(AAX_ICollection* collection, const IFxAAXEffectInfo
   err |= effect->AddProcPtr(reinterpret_cast<AAX_CProcPtr>(info.newEffectParameters), kAAX_ProcPtrID_Create_EffectParameters);
   err |= effect->AddProcPtr(reinterpret_cast<AAX_CProcPtr>(info.newEffectGUI), kAAX_ProcPtrID_Create_EffectGUI);
 
-  if (err == AAX_SUCCESS) {
-    err = collection->AddEffect(info.effectId, effect);
-    ReportFailure(err, 252);
-  } else {
-    ReportFailure(err, 252);
-  }
+  // An effect whose description already failed is not added.
+  if (err == AAX_SUCCESS) err = collection->AddEffect(info.effectId, effect);
+  ReportFailure(err, 252);
   collection->SetManufacturerName(info.manufacturerName);
   collection->SetPackageVersion(info.packageVersion);
   return err;

@@ -20,6 +20,7 @@ std::string Env(const char* name, const char* otherwise) {
 using Channels = std::vector<std::vector<float>>;
 
 struct Settings {
+  bool fresh;  // no settings at all: what a fresh instance holds (GLUE, 50 %)
   double type, amount, eq, gain;  // normalized
 };
 
@@ -31,10 +32,12 @@ Channels RenderAax(const Channels& in, const Settings& s, int block) {
   auto inst = aaxhost::Instance::Create(*module->Description().effects[0].second, 1, 44100.0, &error);
   EXPECT_TRUE(inst) << error;
   if (!inst) return {};
-  EXPECT_EQ(inst->Automate("1", s.type), AAX_SUCCESS);
-  EXPECT_EQ(inst->Automate("2", s.amount), AAX_SUCCESS);
-  EXPECT_EQ(inst->Automate("3", s.eq), AAX_SUCCESS);
-  EXPECT_EQ(inst->Automate("5", s.gain), AAX_SUCCESS);
+  if (!s.fresh) {
+    EXPECT_EQ(inst->Automate("1", s.type), AAX_SUCCESS);
+    EXPECT_EQ(inst->Automate("2", s.amount), AAX_SUCCESS);
+    EXPECT_EQ(inst->Automate("3", s.eq), AAX_SUCCESS);
+    EXPECT_EQ(inst->Automate("5", s.gain), AAX_SUCCESS);
+  }
   Channels out(2, std::vector<float>(in[0].size(), 0.0f));
   for (size_t pos = 0; pos < in[0].size(); pos += size_t(block)) {
     const int n = int(std::min<size_t>(size_t(block), in[0].size() - pos));
@@ -58,7 +61,8 @@ Channels RenderVst3(const Channels& in, const Settings& s, int block) {
   EXPECT_EQ(plugin->SetBusArrangement(2, 2), vst3::kResultOk);
   EXPECT_EQ(plugin->Setup(44100.0, block, vst3::kSample32), vst3::kResultOk);
   EXPECT_EQ(plugin->SetActive(true), vst3::kResultOk);
-  const std::vector<vst3host::ParamPoint> points = {{0, 0, s.type}, {1, 0, s.amount}, {2, 0, s.eq}, {4, 0, s.gain}};
+  std::vector<vst3host::ParamPoint> points;
+  if (!s.fresh) points = {{0, 0, s.type}, {1, 0, s.amount}, {2, 0, s.eq}, {4, 0, s.gain}};
   Channels out(2);
   EXPECT_TRUE(plugin->Render(in, out, block, points));
   plugin->SetActive(false);
@@ -67,8 +71,8 @@ Channels RenderVst3(const Channels& in, const Settings& s, int block) {
 
 TEST(AaxVst3Render, ThirtySecondsAreBitIdentical) {
   const Channels in = aaxhost::MakeTestMix(44100, 30.0, 2);
-  for (const Settings& s : {Settings{0.0, 0.75, 0.625, 0.8125}, Settings{1.0, 0.5, 0.5, 60.0 / 72.0}}) {
-    SCOPED_TRACE(s.type);
+  for (const Settings& s : {Settings{false, 0.0, 0.75, 0.625, 0.8125}, Settings{true, 0, 0, 0, 0}}) {
+    SCOPED_TRACE(s.fresh ? "fresh" : "FAT 75 %");
     const Channels aax = RenderAax(in, s, 512);
     const Channels vst3 = RenderVst3(in, s, 512);
     ASSERT_EQ(aax.size(), 2u);
