@@ -335,4 +335,155 @@ TEST_F(AaxInstance, ResizeGoesToTheOpenContainerOnce) {
   inst->DestroyGUI();
 }
 
+// ---- The render call's MIDI and transport roads, with a probe plug-in that has MIDI in and out ----
+
+class MidiProbe : public fx::IFxAAX {
+ public:
+  MidiProbe() : fx::IFxAAX(Setup()) { GetParam(0)->ConfigureDouble("Gain", 0.5, 0.0, 1.0, 0.01); }
+  static fx::PluginSetup Setup() {
+    fx::PluginSetup s;
+    s.nParams = 1;
+    s.channelLayouts = "2-2";
+    s.pluginName = "Probe";
+    s.uniqueId = fx::FourCC("prob");
+    s.midiIn = s.midiOut = true;
+    return s;
+  }
+};
+
+struct FixedTransport : AAX_ITransport {
+  int64_t ticks = 0;
+  bool looping = false;
+  int64_t loopStart = 0, loopEnd = 0;
+  AAX_Result GetCurrentTempo(double* bpm) const override {
+    *bpm = 90.0;
+    return AAX_SUCCESS;
+  }
+  AAX_Result IsTransportPlaying(bool* p) const override {
+    *p = true;
+    return AAX_SUCCESS;
+  }
+  AAX_Result GetCurrentMeter(int32_t* n, int32_t* d) const override {
+    *n = 3;
+    *d = 8;
+    return AAX_SUCCESS;
+  }
+  AAX_Result GetCurrentTickPosition(int64_t* t) const override {
+    *t = ticks;
+    return AAX_SUCCESS;
+  }
+  AAX_Result GetCurrentNativeSampleLocation(int64_t* l) const override {
+    *l = 4410;
+    return AAX_SUCCESS;
+  }
+  AAX_Result GetCurrentLoopPosition(bool* l, int64_t* s, int64_t* e) const override {
+    *l = looping;
+    *s = loopStart;
+    *e = loopEnd;
+    return AAX_SUCCESS;
+  }
+};
+
+struct RecordingNode : AAX_IMIDINode {
+  AAX_CMidiStream stream;
+  std::vector<AAX_CMidiPacket> posted;
+  AAX_ITransport* transport = nullptr;
+  AAX_CMidiStream* GetNodeBuffer() override { return &stream; }
+  AAX_Result PostMIDIPacket(AAX_CMidiPacket* p) override {
+    posted.push_back(*p);
+    return AAX_SUCCESS;
+  }
+  AAX_ITransport* GetTransport() override { return transport; }
+};
+
+TEST(AaxRender, MidiThruSysExPacketsAndTransport) {
+  FakeController controller;
+  auto* probe = new MidiProbe();
+  ASSERT_EQ(probe->Initialize(&controller), AAX_SUCCESS);
+  fx::AAX_SIFxPrivateData privateData{};
+  ASSERT_EQ(probe->ResetFieldData(23, &privateData, sizeof privateData), AAX_SUCCESS);
+
+  std::vector<float> l(64, 0.5f), r(64, -0.5f), ol(64), or_(64);
+  float* ins[2] = {l.data(), r.data()};
+  float* outs[2] = {ol.data(), or_.data()};
+  int32_t length = 64;
+  int64_t state = 0;
+  AAX_CMidiPacket incoming[2];
+  incoming[0].mTimestamp = 3;
+  incoming[0].mLength = 3;
+  incoming[0].mData[0] = 0x90;
+  incoming[0].mData[1] = 60;
+  incoming[0].mData[2] = 100;
+  incoming[1] = incoming[0];
+  incoming[1].mTimestamp = 10;
+  incoming[1].mData[0] = 0x80;
+  RecordingNode in, out, transportNode;
+  in.stream.mBufferSize = 2;
+  in.stream.mBuffer = incoming;
+  FixedTransport transport;
+  transport.ticks = 2 * 960000;
+  transport.looping = true;
+  transport.loopStart = 960000;
+  transport.loopEnd = 4800000;
+  transportNode.transport = &transport;
+
+  fx::IFxAAXRenderFields fields;
+  std::memset(&fields, 0, sizeof fields);
+  fields.mInputs = ins;
+  fields.mOutputs = outs;
+  fields.mBlockLength = &length;
+  fields.mInputNode = &in;
+  fields.mOutputNode = &out;
+  fields.mTransportNode = &transportNode;
+  fields.mPrivateData = &privateData;
+  fields.mStateNumber = &state;
+
+  const uint8_t sysex[6] = {0xF0, 1, 2, 3, 4, 0xF7};
+  fx::SysExMessage message;
+  message.offset = 7;
+  message.size = 6;
+  message.data = sysex;
+  probe->QueueSysExForProcessor(message);
+
+  void* instances[1] = {&fields};
+  fx::AAX_CIFxParameters::RenderInstances(instances, instances + 1);
+
+  // The input reaches the output (the probe processes nothing), the two notes come back out in order
+  // (MIDI thru), then the SysEx in packets of 4 and 2 bytes.
+  EXPECT_EQ(ol[10], 0.5f);
+  EXPECT_EQ(or_[10], -0.5f);
+  ASSERT_EQ(out.posted.size(), 4u);
+  EXPECT_EQ(out.posted[0].mTimestamp, 3u);
+  EXPECT_EQ(out.posted[0].mData[0], 0x90);
+  EXPECT_EQ(out.posted[1].mData[0], 0x80);
+  EXPECT_EQ(out.posted[1].mLength, 3u);
+  EXPECT_TRUE(out.posted[1].mIsImmediate);
+  EXPECT_EQ(out.posted[2].mLength, 4u);
+  EXPECT_EQ(out.posted[2].mTimestamp, 7u);
+  EXPECT_EQ(out.posted[2].mData[3], 3);
+  EXPECT_EQ(out.posted[3].mLength, 2u);
+  EXPECT_EQ(out.posted[3].mData[1], 0xF7);
+
+  const fx::TransportInfo& t = probe->Transport();
+  EXPECT_EQ(t.mPPQPos, 2.0);
+  EXPECT_EQ(t.mCycleStart, 1.0);
+  EXPECT_EQ(t.mCycleEnd, 5.0);
+  EXPECT_EQ(t.mTempo, 90.0);
+  EXPECT_EQ(t.mNumerator, 3);
+  EXPECT_EQ(t.mDenominator, 8);
+  EXPECT_EQ(t.mSamplePos, 4410.0);
+  EXPECT_EQ(t.mLastBar, -1.0);
+  EXPECT_TRUE(t.mRunning);
+  EXPECT_TRUE(t.mLooping);
+
+  // A tick position before the start reads as 0; a second call sends nothing again.
+  transport.ticks = -5000;
+  in.stream.mBufferSize = 0;
+  out.posted.clear();
+  fx::AAX_CIFxParameters::RenderInstances(instances, instances + 1);
+  EXPECT_EQ(probe->Transport().mPPQPos, 0.0);
+  EXPECT_TRUE(out.posted.empty());
+  probe->Destroy();
+}
+
 }  // namespace

@@ -282,7 +282,7 @@ TEST_F(AaxModule, GrowsForLongerBlocksAndSurvivesBrokenRenderRecords) {
     broken[7] = nullptr;
     inst->RenderRecord(broken.data());
   }
-  // A transport node without a transport.
+  // The intact record renders on.
   inst->Render(ins, outs, 64);
   EXPECT_TRUE(std::isfinite(ol[0]));
 }
