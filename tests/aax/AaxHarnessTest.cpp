@@ -11,6 +11,7 @@
 #include <aaxhost/Instance.h>
 #include <aaxhost/Module.h>
 #include <aaxhost/Wav.h>
+#include <aaxhost/Window.h>
 
 using namespace aaxhost;
 
@@ -415,9 +416,10 @@ TEST_F(AaxModule, EditorOpensInTheHostsContainerOrFailsCleanlyAndRenderingGoesOn
   ViewContainer none(nullptr);
   EXPECT_EQ(inst->OpenEditor(none), AAX_SUCCESS);
   EXPECT_EQ(inst->CloseEditor(), AAX_SUCCESS);
-  // A window handle the web view host may not be able to use (there may be none): no crash, no exception.
-  int window = 0;
-  ViewContainer container(&window);
+  // The host's window: the editor opens in it, or, without a web view host, opening fails cleanly.
+  auto window = NativeWindow::Create(800, 600);
+  ASSERT_NE(window->Handle(), nullptr);
+  ViewContainer container(window->Handle());
   EXPECT_EQ(inst->OpenEditor(container), AAX_SUCCESS);
   EXPECT_EQ(inst->GUI()->SetControlHighlightInfo("3", true, 1), AAX_SUCCESS);
   EXPECT_EQ(inst->GUI()->ParameterUpdated("3"), AAX_SUCCESS);

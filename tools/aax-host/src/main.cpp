@@ -13,6 +13,7 @@
 #include <aaxhost/Instance.h>
 #include <aaxhost/Module.h>
 #include <aaxhost/Wav.h>
+#include <aaxhost/Window.h>
 
 namespace {
 
@@ -135,8 +136,8 @@ int main(int argc, char** argv) {
 
   if (inst->CreateGUI() == AAX_SUCCESS) {
     const AAX_Point size = inst->ViewSize();
-    int window = 0;
-    aaxhost::ViewContainer container(&window);
+    auto window = aaxhost::NativeWindow::Create(int(size.horz), int(size.vert));
+    aaxhost::ViewContainer container(window->Handle());
     inst->OpenEditor(container);
     inst->CloseEditor();
     std::printf("editor: %g x %g\n", double(size.horz), double(size.vert));
