@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "AAX_Controller.h"
 #include "AAX_Types.h"
