@@ -14,7 +14,6 @@
 #include "IFxAAX.h"
 #include "IFxAAXDescribe.h"
 #include "IFxAAXView_Interface.h"
-#include "TarnelPelvane.h"
 
 using namespace aaxhost;
 
@@ -271,7 +270,7 @@ class AaxInstance : public Reports {
     std::string error;
     inst = Instance::Create(*collection.effects[0].second, 1, 44100.0, &error);
     ASSERT_TRUE(inst) << error;
-    plugin = dynamic_cast<TarnelPelvane*>(&inst->Parameters());
+    plugin = dynamic_cast<fx::IFxAAX*>(&inst->Parameters());
     ASSERT_NE(plugin, nullptr);
   }
   void TearDown() override {
@@ -280,7 +279,7 @@ class AaxInstance : public Reports {
   }
   RecordingCollection collection;
   std::unique_ptr<Instance> inst;
-  TarnelPelvane* plugin = nullptr;
+  fx::IFxAAX* plugin = nullptr;
 };
 
 TEST_F(AaxInstance, HostChangesReachTheFrameworkParameters) {
