@@ -1,0 +1,53 @@
+#include "AAX_CEffectGUI_IFX.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "IFxAAX.h"
+#include "IFxAAXView_Interface.h"
+
+namespace fx {
+
+void AAX_CEffectGUI_IFX::BindPlugin() { mPlugin = dynamic_cast<IFxAAX*>(GetEffectParameters()); }
+
+void AAX_CEffectGUI_IFX::OpenInContainer() {
+  AAX_IViewContainer* container = GetViewContainer();
+  void* parent = container ? container->GetPtr() : nullptr;
+  if (!parent || !mPlugin || !mPlugin->HasUI()) return;
+  // Null when the platform has no web view host or the web view could not be made: the container stays
+  // empty and processing is untouched.
+  mEditorView = mPlugin->OpenEditor(parent);
+  if (!mEditorView) std::printf("AAX editor: no web view could be opened; the editor stays closed\n");
+  if (IFxAAXView_Interface* view = mPlugin->QueryAAXView()) view->mViewContainer = container;
+}
+
+void AAX_CEffectGUI_IFX::CloseContainer() {
+  if (!mPlugin) return;
+  mPlugin->CloseEditor();
+  mEditorView = nullptr;
+}
+
+AAX_Result AAX_CEffectGUI_IFX::ReportViewSize(AAX_Point* size) const {
+  if (size && mPlugin && mPlugin->HasUI()) {
+    size->vert = float(mPlugin->mEditorHeight);
+    size->horz = float(mPlugin->mEditorWidth);
+  }
+  return AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectGUI_IFX::ForwardHighlight(const char* parameterId, bool highlighted, int32_t colour) {
+  IFxAAXView_Interface* view = mPlugin ? mPlugin->QueryAAXView() : nullptr;
+  if (!view) return AAX_ERROR_INVALID_PARAMETER_ID;
+  long i = 0;
+  if (parameterId) {
+    errno = 0;
+    char* end = nullptr;
+    i = std::strtol(parameterId, &end, 10);
+    if (errno != 0 || end == parameterId || i < 0 || i > 0x7FFFFFFF) i = 0;
+  }
+  if (i != 0) view->HighlightControl(int(i - 1), highlighted, colour);
+  return AAX_SUCCESS;
+}
+
+}  // namespace fx

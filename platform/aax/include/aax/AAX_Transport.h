@@ -1,0 +1,18 @@
+#pragma once
+// The host's transport as a render call sees it. Tick positions count 960000 ticks per quarter note.
+#include <cstdint>
+
+#include "AAX_Errors.h"
+
+constexpr int64_t kAAX_TicksPerQuarterNote = 960000;
+
+class AAX_ITransport {
+ public:
+  virtual ~AAX_ITransport() = default;
+  virtual AAX_Result GetCurrentTempo(double* bpm) const = 0;
+  virtual AAX_Result IsTransportPlaying(bool* playing) const = 0;
+  virtual AAX_Result GetCurrentMeter(int32_t* numerator, int32_t* denominator) const = 0;
+  virtual AAX_Result GetCurrentTickPosition(int64_t* ticks) const = 0;
+  virtual AAX_Result GetCurrentNativeSampleLocation(int64_t* sampleLocation) const = 0;
+  virtual AAX_Result GetCurrentLoopPosition(bool* looping, int64_t* loopStartTick, int64_t* loopEndTick) const = 0;
+};

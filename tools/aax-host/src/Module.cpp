@@ -1,0 +1,87 @@
+#include <aaxhost/Module.h>
+
+#include <sys/stat.h>
+
+namespace aaxhost {
+
+AAX_Result HostServices::HandleAssertFailure(const char* file, int32_t line, const char* condition) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mReports.push_back(std::string(file ? file : "") + "(" + std::to_string(line) + "): " + (condition ? condition : ""));
+  return AAX_SUCCESS;
+}
+
+std::vector<std::string> HostServices::Reports() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mReports;
+}
+
+std::string Module::BinaryInBundle(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return path;
+  std::string folder = path;
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  const size_t slash = folder.find_last_of("/\\");
+  std::string stem = slash == std::string::npos ? folder : folder.substr(slash + 1);
+  const std::string ext = ".aaxplugin";
+  if (stem.size() > ext.size() && stem.compare(stem.size() - ext.size(), ext.size(), ext) == 0)
+    stem.resize(stem.size() - ext.size());
+  return folder + "/Contents/" + platform::BundleArchFolder() + "/" + stem + platform::BinarySuffix();
+}
+
+std::unique_ptr<Module> Module::Load(const std::string& path, std::string* error) {
+  std::unique_ptr<Module> m(new Module());
+  m->mBinary = BinaryInBundle(path);
+  m->mLibrary = platform::OpenLibrary(m->mBinary, error);
+  if (!m->mLibrary) return nullptr;
+  auto find = [&](const char* name, auto& out) {
+    out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(platform::FindSymbol(m->mLibrary, name));
+    if (!out && error && error->empty()) *error = std::string("no ") + name + " export";
+    return out != nullptr;
+  };
+  bool ok = find("ACFStartup", m->mStartup);
+  ok = find("ACFShutdown", m->mShutdown) && ok;
+  ok = find("ACFRegisterPlugin", m->mRegisterPlugin) && ok;
+  ok = find("ACFRegisterComponent", m->mRegisterComponent) && ok;
+  ok = find("ACFGetClassFactory", m->mGetClassFactory) && ok;
+  ok = find("ACFCanUnloadNow", m->mCanUnloadNow) && ok;
+  ok = find("ACFGetSDKVersion", m->mGetSdkVersion) && ok;
+  if (!ok) {
+    platform::CloseLibrary(m->mLibrary);
+    m->mLibrary = nullptr;
+    return nullptr;
+  }
+  if (m->mStartup(&m->mServices) != AAX_SUCCESS) {
+    if (error) *error = "ACFStartup failed";
+    m->mShutdown = nullptr;
+    return nullptr;
+  }
+  m->mGetSdkVersion(&m->mSdkVersion);
+  m->mCollection = std::make_unique<RecordingCollection>();
+  m->mRegisterResult = m->mRegisterPlugin(&m->mServices, m->mCollection.get());
+  if (m->mRegisterResult != AAX_SUCCESS) {
+    if (error) *error = "ACFRegisterPlugin failed with " + std::to_string(m->mRegisterResult);
+    return nullptr;
+  }
+  return m;
+}
+
+Module::~Module() {
+  if (mShutdown) mShutdown(&mServices);
+  // The description holds procedure pointers into the binary; it goes before the binary does.
+  mCollection.reset();
+  if (mLibrary) platform::CloseLibrary(mLibrary);
+}
+
+void* Module::Symbol(const char* name) const { return platform::FindSymbol(mLibrary, name); }
+
+bool Module::CanUnloadNow() const { return mCanUnloadNow && mCanUnloadNow(const_cast<HostServices*>(&mServices)) == AAX_SUCCESS; }
+
+AAX_Result Module::RegisterComponent(uint32_t index) {
+  return mRegisterComponent(&mServices, index, mCollection.get());
+}
+
+AAX_Result Module::GetClassFactory(uint32_t classId, void** factory) {
+  return mGetClassFactory(&mServices, classId, factory);
+}
+
+}  // namespace aaxhost
