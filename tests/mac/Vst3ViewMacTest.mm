@@ -9,14 +9,15 @@ namespace {
 // What the VST 3 view asks of the plug-in; records the editor calls.
 struct ViewOwner {
   int opened = 0;
+  bool webViewFails = false;
   int mEditorWidth = 800;
   int mEditorHeight = 600;
   void ForgetView(void*) {}
   unsigned release() { return 1; }
   bool HasUI() const { return true; }
-  void* OpenEditor(void*) {
+  void* OpenEditor(void* parent) {
     ++opened;
-    return nullptr;
+    return webViewFails ? nullptr : parent;
   }
   void CloseEditor() {}
   bool OnKeyPressed(const KeyStroke&) { return false; }
@@ -37,6 +38,15 @@ TEST(Vst3ViewMacTest, AttachesToNSViewsOnly) {
   EXPECT_EQ(view.attached(&parent, "HWND"), vst3::kResultFalse);
   EXPECT_EQ(owner.opened, 0);
   EXPECT_EQ(view.attached(&parent, "NSView"), vst3::kResultTrue);
+  EXPECT_EQ(owner.opened, 1);
+}
+
+TEST(Vst3ViewMacTest, AttachFailsWhenNoWebViewCanBeMade) {
+  ViewOwner owner;
+  owner.webViewFails = true;
+  IFxVST3View<ViewOwner> view(owner);
+  int parent = 0;
+  EXPECT_EQ(view.attached(&parent, "NSView"), vst3::kResultFalse);
   EXPECT_EQ(owner.opened, 1);
 }
 
