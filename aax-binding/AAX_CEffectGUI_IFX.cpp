@@ -15,17 +15,28 @@ void AAX_CEffectGUI_IFX::OpenInContainer() {
   AAX_IViewContainer* container = GetViewContainer();
   void* parent = container ? container->GetPtr() : nullptr;
   if (!parent || !mPlugin || !mPlugin->HasUI()) return;
+  // The container is known before the editor opens: the first opening asks for the display-scaled size,
+  // and the host's window must hear of it.
+  IFxAAXView_Interface* view = mPlugin->QueryAAXView();
+  if (view) view->mViewContainer = container;
   // Null when the platform has no web view host or the web view could not be made: the container stays
-  // empty and processing is untouched.
+  // empty, the plug-in keeps no hold on it, and processing is untouched.
   mEditorView = mPlugin->OpenEditor(parent);
-  if (!mEditorView) std::printf("AAX editor: no web view could be opened; the editor stays closed\n");
-  if (IFxAAXView_Interface* view = mPlugin->QueryAAXView()) view->mViewContainer = container;
+  if (!mEditorView) {
+    if (view) view->mViewContainer = nullptr;
+    std::printf("AAX editor: no web view could be opened; the editor stays closed\n");
+  }
 }
 
 void AAX_CEffectGUI_IFX::CloseContainer() {
   if (!mPlugin) return;
-  mPlugin->CloseEditor();
+  // The host deletes its container after this: a later resize must not reach it.
+  if (IFxAAXView_Interface* view = mPlugin->QueryAAXView()) view->mViewContainer = nullptr;
+  // An editor that never opened has nothing to close. One still being created is given up here; the web
+  // view host drops whatever the runtime hands over afterwards.
+  if (!mEditorView) return;
   mEditorView = nullptr;
+  mPlugin->CloseEditor();
 }
 
 AAX_Result AAX_CEffectGUI_IFX::ReportViewSize(AAX_Point* size) const {

@@ -321,8 +321,15 @@ TEST_F(AaxInstance, ResizeGoesToTheOpenContainerOnce) {
   ASSERT_EQ(inst->CreateGUI(), AAX_SUCCESS);
   int window = 0;
   ViewContainer container(&window);
+  // No web view opens here (no browser control natively, no runtime beside the test under wine): the
+  // plug-in keeps no hold on the container, and a resize only stores the size.
   ASSERT_EQ(inst->OpenEditor(container), AAX_SUCCESS);
-  EXPECT_EQ(plugin->QueryAAXView()->mViewContainer, &container);
+  EXPECT_EQ(plugin->QueryAAXView()->mViewContainer, nullptr);
+  plugin->RequestEditorResize(880, 660);
+  EXPECT_TRUE(container.sizes.empty());
+  EXPECT_EQ(inst->ViewSize().horz, 880.0f);
+  // While an editor is open the binding holds its container.
+  plugin->QueryAAXView()->mViewContainer = &container;
   plugin->RequestEditorResize(900, 700);
   plugin->RequestEditorResize(900, 700);
   ASSERT_EQ(container.sizes.size(), 1u);
@@ -331,6 +338,8 @@ TEST_F(AaxInstance, ResizeGoesToTheOpenContainerOnce) {
   EXPECT_EQ(inst->ViewSize().horz, 900.0f);
   EXPECT_EQ(inst->GUI()->SetControlHighlightInfo("x", true, 0), AAX_SUCCESS);
   inst->CloseEditor();
+  // The host deletes its container once it is detached.
+  EXPECT_EQ(plugin->QueryAAXView()->mViewContainer, nullptr);
   inst->DestroyGUI();
 }
 

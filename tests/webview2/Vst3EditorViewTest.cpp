@@ -13,58 +13,17 @@
 #include <vst3host/Plugin.h>
 
 #include "FakeWebView2.h"
+#include "ModuleWindowTest_win.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
+using namespace moduletest;
 
 // A copy of the bundle under a folder of its own, with the fake loader beside the module when asked.
 fs::path CopyBundle(const std::string& caseName, bool withLoader) {
-  const fs::path source = fs::path(Env("TP_TARNEL_BUNDLE")) / "Contents" / "x86_64-win" / "TarnelPelvane.vst3";
-  const fs::path bundle = fs::temp_directory_path() / ("tp-view-" + std::to_string(GetCurrentProcessId())) /
-                          caseName / "TarnelPelvane.vst3";
-  const fs::path folder = bundle / "Contents" / "x86_64-win";
-  fs::create_directories(folder);
-  fs::copy_file(source, folder / "TarnelPelvane.vst3", fs::copy_options::overwrite_existing);
-  if (withLoader) fs::copy_file(Env("TP_FAKE_LOADER"), folder / "WebView2Loader.dll", fs::copy_options::overwrite_existing);
-  return bundle;
-}
-
-LRESULT CALLBACK HostWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
-
-HWND MakeHostWindow() {
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = HostWindowProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"TpVst3HostWindow";
-  RegisterClassW(&wc);
-  return CreateWindowExW(0, wc.lpszClassName, L"host", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr,
-                         wc.hInstance, nullptr);
-}
-
-template <class F>
-bool PumpUntil(F done, DWORD maxMs = 10000) {
-  const DWORD start = GetTickCount();
-  MSG msg;
-  while (!done() && GetTickCount() - start < maxMs) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  return done();
-}
-
-bool Logged(wv2fake::Control& fake, const std::string& prefix) {
-  for (int32_t i = 0; i < fake.LogSize(); ++i)
-    if (std::string(fake.LogEntry(i)).compare(0, prefix.size(), prefix) == 0) return true;
-  return false;
+  return moduletest::CopyBundle(Env("TP_TARNEL_BUNDLE"), fs::path("Contents") / "x86_64-win" / "TarnelPelvane.vst3",
+                                "tp-view", caseName, withLoader);
 }
 
 std::unique_ptr<vst3host::Plugin> MakeRunning(vst3host::Module& module) {
@@ -100,12 +59,9 @@ TEST(Vst3EditorView, OpensTheEditorOnTheRuntimeBesideTheModule) {
 
     // The module loaded the loader beside it; the test reaches the same library by the same path.
     const fs::path loaderPath = bundle / "Contents" / "x86_64-win" / "WebView2Loader.dll";
-    HMODULE loader = GetModuleHandleW(loaderPath.wstring().c_str());
-    ASSERT_TRUE(loader);
-    auto get = reinterpret_cast<TpFakeWebView2ControlFn>(
-        reinterpret_cast<void*>(GetProcAddress(loader, "TpFakeWebView2Control")));
-    ASSERT_TRUE(get);
-    wv2fake::Control& fake = *get();
+    wv2fake::Control* loaded = LoadedFake(loaderPath);
+    ASSERT_TRUE(loaded);
+    wv2fake::Control& fake = *loaded;
 
     // Created through the window's message loop; the page loads; the plug-in sends its parameter list and
     // its values.
@@ -211,12 +167,9 @@ TEST(Vst3EditorView, FindsTheInstalledRuntimeWhenNoLoaderIsBeside) {
     InstalledRuntime runtime("110.0.1587.40");
     auto view = vst3::Ptr<vst3::IPlugView>::Adopt(plugin->Controller()->createView("editor"));
     ASSERT_EQ(view->attached(window, "HWND"), vst3::kResultTrue);
-    HMODULE library = GetModuleHandleW(runtime.Library().wstring().c_str());
-    ASSERT_TRUE(library);
-    auto get = reinterpret_cast<TpFakeWebView2ControlFn>(
-        reinterpret_cast<void*>(GetProcAddress(library, "TpFakeWebView2Control")));
-    ASSERT_TRUE(get);
-    wv2fake::Control& fake = *get();
+    wv2fake::Control* loaded = LoadedFake(runtime.Library());
+    ASSERT_TRUE(loaded);
+    wv2fake::Control& fake = *loaded;
     ASSERT_TRUE(PumpUntil([&] { return Logged(fake, "ExecuteScript(SAMFD(-1, "); }));
     // The runtime had the host's options object by its own query.
     EXPECT_TRUE(Logged(fake, "options(target=110.0.1587.40,arguments=null,language=null,sso=0,exclusive=0,crash=0)"));

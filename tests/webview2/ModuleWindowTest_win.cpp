@@ -1,0 +1,71 @@
+#include "ModuleWindowTest_win.h"
+
+#include <cstdlib>
+
+namespace moduletest {
+
+namespace fs = std::filesystem;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+fs::path CopyBundle(const fs::path& bundle, const fs::path& binaryInBundle, const std::string& tag,
+                    const std::string& caseName, bool withLoader) {
+  const fs::path copy = fs::temp_directory_path() / (tag + "-" + std::to_string(GetCurrentProcessId())) / caseName /
+                        bundle.filename();
+  const fs::path binary = copy / binaryInBundle;
+  fs::create_directories(binary.parent_path());
+  fs::copy_file(bundle / binaryInBundle, binary, fs::copy_options::overwrite_existing);
+  if (withLoader)
+    fs::copy_file(Env("TP_FAKE_LOADER"), binary.parent_path() / "WebView2Loader.dll",
+                  fs::copy_options::overwrite_existing);
+  return copy;
+}
+
+namespace {
+LRESULT CALLBACK HostWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+}  // namespace
+
+HWND MakeHostWindow() {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = HostWindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"TpModuleHostWindow";
+  RegisterClassW(&wc);
+  return CreateWindowExW(0, wc.lpszClassName, L"host", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr,
+                         wc.hInstance, nullptr);
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD maxMs) {
+  const DWORD start = GetTickCount();
+  MSG msg;
+  while (!done() && GetTickCount() - start < maxMs) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return done();
+}
+
+int CountLogged(wv2fake::Control& fake, const std::string& prefix) {
+  int n = 0;
+  for (int32_t i = 0; i < fake.LogSize(); ++i)
+    if (std::string(fake.LogEntry(i)).compare(0, prefix.size(), prefix) == 0) ++n;
+  return n;
+}
+
+bool Logged(wv2fake::Control& fake, const std::string& prefix) { return CountLogged(fake, prefix) > 0; }
+
+wv2fake::Control* LoadedFake(const fs::path& library) {
+  HMODULE loaded = GetModuleHandleW(library.wstring().c_str());
+  if (!loaded) return nullptr;
+  auto get = reinterpret_cast<TpFakeWebView2ControlFn>(
+      reinterpret_cast<void*>(GetProcAddress(loaded, "TpFakeWebView2Control")));
+  return get ? get() : nullptr;
+}
+
+}  // namespace moduletest

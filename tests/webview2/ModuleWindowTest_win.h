@@ -1,0 +1,35 @@
+#pragma once
+// What the tests that open a plug-in module's editor under wine share: a copy of the module's bundle in a
+// folder of the case's own (with the fake runtime as WebView2Loader.dll beside the binary when asked), a
+// host window, the message loop, and the fake the module loaded.
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "FakeWebView2.h"
+
+namespace moduletest {
+
+std::string Env(const char* name);
+
+// Copies <bundle>/<binaryInBundle> to <temp>/<tag>-<pid>/<caseName>/<bundle name>/<binaryInBundle>, and the
+// fake loader (TP_FAKE_LOADER) beside it when withLoader. Returns the copy's bundle folder.
+std::filesystem::path CopyBundle(const std::filesystem::path& bundle, const std::filesystem::path& binaryInBundle,
+                                 const std::string& tag, const std::string& caseName, bool withLoader);
+
+HWND MakeHostWindow();
+
+// Runs the thread's message loop until done() holds or maxMs passed; returns done().
+bool PumpUntil(const std::function<bool()>& done, DWORD maxMs = 10000);
+
+// Whether the fake recorded a call starting with prefix.
+bool Logged(wv2fake::Control& fake, const std::string& prefix);
+// Calls recorded starting with prefix.
+int CountLogged(wv2fake::Control& fake, const std::string& prefix);
+
+// The fake runtime of the library already loaded from path; null when no such library is loaded.
+wv2fake::Control* LoadedFake(const std::filesystem::path& library);
+
+}  // namespace moduletest
