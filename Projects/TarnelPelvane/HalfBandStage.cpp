@@ -1,6 +1,7 @@
 #include "HalfBandStage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 const double HalfBandCoefficients::k12[12] = {
@@ -24,6 +25,17 @@ void HalfBandStage::Clear() {
   for (Lane* lane : {&mLane0, &mLane1}) {
     std::fill(lane->x1, lane->x1 + kMaxSectionsPerLane, 0.0);
     std::fill(lane->y1, lane->y1 + kMaxSectionsPerLane, 0.0);
+  }
+}
+
+void HalfBandStage::ClearIfNotFinite() {
+  for (const Lane* lane : {&mLane0, &mLane1}) {
+    for (int k = 0; k < kMaxSectionsPerLane; ++k) {
+      if (!std::isfinite(lane->x1[k]) || !std::isfinite(lane->y1[k])) {
+        Clear();
+        return;
+      }
+    }
   }
 }
 

@@ -12,6 +12,8 @@ class HalfBandStage {
 
   // Clears x' and y' of every section; the coefficients stay.
   void Clear();
+  // Clears the states when any of them is no longer finite.
+  void ClearIfNotFinite();
 
   int CoefficientCount() const { return mCount; }
 

@@ -53,12 +53,16 @@ void OversamplingEngine::Reset(int blockSize) {
     for (int i = 0; i < mInputCount; ++i) mUpBuffers[r][i] = mUpStorage[r].data() + perChannel * i;
     for (int i = 0; i < mOutputCount; ++i) mDownBuffers[r][i] = mDownStorage[r].data() + perChannel * i;
   }
+  ClearFilters();
+  // The pointer lists were rebuilt, so the top lists are chosen again on the next block.
+  mPreviousMultiplier = 0;
+}
+
+void OversamplingEngine::ClearFilters() {
   for (auto& kind : mUpStages)
     for (auto& stage : kind) stage->Clear();
   for (auto& kind : mDownStages)
     for (auto& stage : kind) stage->Clear();
-  // The pointer lists were rebuilt, so the top lists are chosen again on the next block.
-  mPreviousMultiplier = 0;
 }
 
 void OversamplingEngine::SelectTopLists() {
@@ -95,6 +99,8 @@ void OversamplingEngine::Process(double** inputs, double** outputs, int nFrames,
       if (m >= 4) mUpStages[1][i]->ProcessBlock(mUpBuffers[1][i], mUpBuffers[0][i], 2 * n);
       if (m >= 8) mUpStages[2][i]->ProcessBlock(mUpBuffers[2][i], mUpBuffers[1][i], 4 * n);
       if (m == 16) mUpStages[3][i]->ProcessBlock(mUpBuffers[3][i], mUpBuffers[2][i], 8 * n);
+      // A filter that overflowed would ring NaN for good; it starts over from silence instead.
+      for (int r = 0; r < kRates && (2 << r) <= m; ++r) mUpStages[r][i]->ClearIfNotFinite();
     }
 
     for (int j = 0; j < m; ++j) {
@@ -111,6 +117,7 @@ void OversamplingEngine::Process(double** inputs, double** outputs, int nFrames,
       if (m >= 8) mDownStages[2][j]->ProcessBlock(mDownBuffers[1][j], mDownBuffers[2][j], 4 * n);
       if (m >= 4) mDownStages[1][j]->ProcessBlock(mDownBuffers[0][j], mDownBuffers[1][j], 2 * n);
       mDownStages[0][j]->ProcessBlock(outputs[j] + offset, mDownBuffers[0][j], n);
+      for (int r = 0; r < kRates && (2 << r) <= m; ++r) mDownStages[r][j]->ClearIfNotFinite();
     }
   }
 }

@@ -20,6 +20,8 @@ class OversamplingEngine {
   void SetFactor(int factor);
   // Sizes the rate buffers for blocks of blockSize host samples and clears every filter state.
   void Reset(int blockSize);
+  // Clears every filter state and keeps the sizes (a host's reset).
+  void ClearFilters();
   // Host blocks longer than the size given to Reset are processed in slices of that size, so the rate
   // buffers are never overrun; a block of 0 samples touches nothing.
   void Process(double** inputs, double** outputs, int nFrames, int nIn, int nOut, const ProcessFunction& process);

@@ -28,6 +28,22 @@ constexpr double kSqrt10 = 3.162277660168307;
 constexpr double kMakeUpPerAmount = -0.22499999999999998;
 constexpr int kLogicTailLength = 0xFFFFFF;
 
+// Copies n samples and lets a NaN or an infinity from upstream enter as silence: one bad sample must not
+// leave the filters and compressors non-finite. Finite samples pass with every bit as they are.
+void CopyFinite(const double* in, double* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    const double x = in[i];
+    out[i] = std::isfinite(x) ? x : 0.0;
+  }
+}
+
+// The learned bus threshold within the range a restored state may hold. A NaN (which the learning step's
+// arithmetic should never make) leaves the threshold unset, so the next call with a level starts it again.
+double ClampThreshold(double dB) {
+  if (std::isnan(dB)) return 0.0;
+  return std::clamp(dB, StateDocument::kMinThresholdDB, StateDocument::kMaxThresholdDB);
+}
+
 // dB of a linear level with the floor the learning and the meter use.
 inline double Db(double x) { return 20.0 * std::log10(std::max(1e-9, std::fabs(std::max(x, 1e-12)))); }
 
@@ -159,7 +175,10 @@ void TarnelPelvane::ResetProcessing() {
   const int sr = RateAsInt(GetSampleRate());
   const int bs = GetBlockSize();
   const int ch = std::max(ConnectedChannelCount(fx::kBusOutput), ConnectedChannelCount(fx::kBusInput));
-  if (mPrepared && sr == mSampleRate.load() && bs == mBlockSize && ch == mNumChans.load()) return;
+  if (mPrepared && sr == mSampleRate.load() && bs == mBlockSize && ch == mNumChans.load()) {
+    ClearRunningState();
+    return;
+  }
   mPrepared = true;
 
   mSampleRate.store(sr);
@@ -167,6 +186,7 @@ void TarnelPelvane::ResetProcessing() {
   if (ch > 0) mNumChans.store(std::min(ch, 2));
 
   for (auto& s : mScratch) s.resize(static_cast<size_t>(std::max(0, bs)), 0.0);
+  for (auto& s : mCleanInput) s.resize(static_cast<size_t>(std::max(1, bs)), 0.0);
   mMonoCopy.resize(static_cast<size_t>(std::max(0, 2 * bs)), 0.0);
 
   for (auto& meter : mLoudnessMeters) meter.Prepare(sr, mNumChans.load());
@@ -179,9 +199,21 @@ void TarnelPelvane::ResetProcessing() {
 
   mPowerTracker = 0.0;
   mPeakPowerTracker = 0.0;
+  ClearRunningState();
 
   if (GetHost() == fx::kHostLogic) ChangeTailLength(kLogicTailLength);
 }
+
+void TarnelPelvane::ClearRunningState() {
+  mOversampler.ClearFilters();
+  mAutoEQ->ClearRunningState();
+  for (int c = 0; c < 2; ++c) {
+    mFet[c].ClearState();
+    mBus[c].ClearState();
+  }
+}
+
+void TarnelPelvane::ActivationChanged(bool) { mClearRequested.store(true); }
 
 void TarnelPelvane::Reconfigure() {
   const int sr = mSampleRate.load();
@@ -222,9 +254,23 @@ void TarnelPelvane::ProcessBlock(double** inputs, double** outputs, int nFrames)
   if (mNeedsReconfigure.load()) Reconfigure();
 
   ApplyRestartRequest();
+  if (mClearRequested.exchange(false)) ClearRunningState();
 
-  mOversampler.Process(inputs, outputs, nFrames, mNumChans.load(), 2,
-                       [this](double** in, double** out, int n) { ProcessOversampled(in, out, n); });
+  // In slices of the prepared block size, which is also the slice the oversampler works in.
+  const int chans = std::min(mNumChans.load(), 2);
+  const int capacity = static_cast<int>(mCleanInput[0].size());
+  for (int offset = 0; offset < nFrames; offset += capacity) {
+    const int n = std::min(capacity, nFrames - offset);
+    double* clean[2] = {nullptr, nullptr};
+    double* outs[2] = {outputs[0] ? outputs[0] + offset : nullptr, outputs[1] ? outputs[1] + offset : nullptr};
+    for (int c = 0; c < chans; ++c) {
+      if (!inputs[c]) continue;
+      clean[c] = mCleanInput[c].data();
+      CopyFinite(inputs[c] + offset, clean[c], n);
+    }
+    mOversampler.Process(clean, outs, n, chans, 2,
+                         [this](double** in, double** out, int k) { ProcessOversampled(in, out, k); });
+  }
 
   const double gain = mOutputGain.load();
   if (gain != 1.0) {
@@ -347,6 +393,8 @@ void TarnelPelvane::LearningStep(double** inputs, int n, int C) {
         mPeakPowerTracker = g;
       }
     }
+    // Huge input can overflow the squares; the trackers then start over rather than stay non-finite.
+    if (!std::isfinite(mPowerTracker) || !std::isfinite(mPeakPowerTracker)) mPowerTracker = mPeakPowerTracker = 0.0;
   }
   const double h = mPowerTracker;
 
@@ -388,19 +436,22 @@ void TarnelPelvane::LearningStep(double** inputs, int n, int C) {
 
   std::copy_n(inputs[0], n, scratch.data());
 
-  // The bus threshold starts from the tracked level; with nothing tracked yet (every sample of this call
-  // below the tracker's floor) there is no level to start from, and a threshold from an empty tracker
-  // would sit near -188 dB and mute the output.
-  if (h > 0.0) {
-    double thresh = mT4KBCLearnedThreshDB.load();
-    if (thresh == 0.0) thresh = Db(std::sqrt(h)) - 8.0;
+  // The bus threshold starts from the tracked level. While it is unset, a call that tracked nothing (every
+  // sample below the tracker's floor) has no level to start from, and a threshold from an empty tracker would
+  // sit near -188 dB and mute the output: the start waits for a call with a level. Once set, the threshold
+  // moves on every call. It stays within the range a restored state may hold, so saving and restoring never
+  // change the sound.
+  double thresh = mT4KBCLearnedThreshDB.load();
+  if (thresh != 0.0 || h > 0.0) {
+    if (thresh == 0.0) thresh = ClampThreshold(Db(std::sqrt(h)) - 8.0);
     mBus[0].SetThreshold(thresh);
     mBus[0].ResetMinGain();
     mBus[0].Process(scratch.data(), n);
     const double r = mBus[0].GetMinGainDb();
-    if (!(std::fabs(r + 9.0) < 0.5)) thresh += (-9.0 - r) * 0.25;
+    if (!(std::fabs(r + 9.0) < 0.5)) thresh = ClampThreshold(thresh + (-9.0 - r) * 0.25);
     mT4KBCLearnedThreshDB.store(thresh);
   }
+  if (!std::isfinite(mPidIntegral) || !std::isfinite(mPidPrevError)) mPidIntegral = mPidPrevError = 0.0;
 
   const double elapsed = static_cast<double>(prev + n) / rate;
   if (elapsed > mOversampleMult.load() * mLearningSecondsLimit || (converged && stable)) {

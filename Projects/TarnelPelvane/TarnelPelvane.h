@@ -62,6 +62,9 @@ class TarnelPelvane : public TarnelPelvaneBinding, public LearningState {
   // Processing frame hooks.
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
   void ResetProcessing() override;
+  // A host's deactivate and activate clear the running state of filters and compressors before the next
+  // block, as its reset path does; learned values and band gains stay.
+  void ActivationChanged(bool active) override;
 
   // Learning. StartLearning runs at once (construction, before any audio); RestartLearning may come from
   // the user-interface thread while audio runs, so it only marks learning as running and hands the rest
@@ -94,6 +97,7 @@ class TarnelPelvane : public TarnelPelvaneBinding, public LearningState {
 
  private:
   void Reconfigure();
+  void ClearRunningState();
   void ApplyRestartRequest();
   void LearningStep(double** inputs, int n, int channels);
   void SyncMembersFromParams();
@@ -123,6 +127,9 @@ class TarnelPelvane : public TarnelPelvaneBinding, public LearningState {
   std::atomic<double> mEQAmount{1.0};
   std::atomic<bool> mEQAmountChanged{true};
   std::array<std::vector<double>, 2> mScratch;
+  // The host's input with every sample that is not a finite number replaced by silence.
+  std::array<std::vector<double>, 2> mCleanInput;
+  std::atomic<bool> mClearRequested{false};
   std::array<AutoGainLUFSShortTerm, 2> mLoudnessMeters;
   std::atomic<bool> mLearningJustFinished{false};
   std::atomic<bool> mInputGainConverged{false};

@@ -83,6 +83,16 @@ void BusCompressor::SetThreshold(double dB)
 
 double BusCompressor::GetMinGainDb() const { return tp_dsp::LinearToDb(mMinGain); }
 
+void BusCompressor::ClearState()
+{
+  mSideChain = 0.0;
+  mDetectorValue = 0.0;
+  mCurrentGain = 1.0;
+  mEnv1 = 0.0;
+  mEnv2 = 0.0;
+  mMinGain = 1.0;
+}
+
 void BusCompressor::Process(double* samples, int n)
 {
   ScopedFlushDenormals noDenormals;
@@ -106,4 +116,7 @@ void BusCompressor::Process(double* samples, int n)
     mMinGain = std::min(mMinGain, g);
     samples[i] = x * g;
   }
+  // A detector that overflowed would hold the gain at NaN for good: start over instead.
+  if (!std::isfinite(mEnv1) || !std::isfinite(mEnv2) || !std::isfinite(mCurrentGain))
+    ClearState();
 }

@@ -13,6 +13,8 @@ public:
   void SetThreshold(double dB);
   void Process(double* samples, int n);
   double GetGain() const { return mCurrentGain; }
+  // Clears the detector and the gain (a host's reset); the settings stay.
+  void ClearState();
   void ResetMinGain() { mMinGain = 1.0; }
   double GetMinGainDb() const;
 

@@ -69,6 +69,15 @@ void FetCompressor::SetRatioMode(int mode)
   }
 }
 
+void FetCompressor::ClearState()
+{
+  mSideChain = 0.0;
+  mDetectorValue = 0.0;
+  mCurrentGain = 1.0;
+  mEnv1 = 0.0;
+  mEnv2 = 0.0;
+}
+
 void FetCompressor::Process(double* samples, int n)
 {
   ScopedFlushDenormals noDenormals;
@@ -86,4 +95,7 @@ void FetCompressor::Process(double* samples, int n)
     mCurrentGain = g;
     samples[i] = g * s * mOutputGain;
   }
+  // A detector that overflowed would hold the gain at NaN for good: start over instead.
+  if (!std::isfinite(mEnv1) || !std::isfinite(mEnv2) || !std::isfinite(mCurrentGain))
+    ClearState();
 }

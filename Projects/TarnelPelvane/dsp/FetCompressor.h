@@ -15,6 +15,8 @@ public:
   void SetSampleRate(int fs);
   void Process(double* samples, int n);
   double GetGain() const { return mCurrentGain; }
+  // Clears the detector and the gain (a host's reset); the settings stay.
+  void ClearState();
 
   double GetInputGain() const { return mInputGain; }
   double GetOutputGain() const { return mOutputGain; }
