@@ -10,6 +10,7 @@
 #include "Folders.h"
 #include "HostId.h"
 #include "ScopedFlushDenormals.h"
+#include "SideBySide.h"
 #include "StateDocument.h"
 #include "UserFiles.h"
 
@@ -324,7 +325,13 @@ void TarnelPelvane::ProcessOversampled(double** inputs, double** outputs, int n)
         mBus[c].SetThreshold(mBusThresholdDB);
         mBus[c].ResetMinGain();
         if (outputs[c] != inputs[c]) std::copy_n(inputs[c], n, outputs[c]);
-        mBus[c].Process(outputs[c], n);
+      }
+      if (mStraightforwardChain) {
+        for (int c = 0; c < C; ++c) mBus[c].Process(outputs[c], n);
+      } else if (C >= 2) {
+        ProcessSideBySide(mBus[0], outputs[0], mBus[1], outputs[1], n);
+      } else {
+        mBus[0].ProcessFast(outputs[0], n);
       }
       const double makeUp = std::exp(s * -9.0 * kMakeUpPerAmount * kDbToLog);
       for (int c = 0; c < C; ++c)
@@ -340,10 +347,19 @@ void TarnelPelvane::ProcessOversampled(double** inputs, double** outputs, int n)
       std::copy_n(inputs[c], n, scratch.data());
       mFet[c].SetInputGain(inputGain);
       mFet[c].SetOutputGain((1.0 / inputGain) * kSqrt10);
-      mFet[c].Process(scratch.data(), n);
+    }
+    if (mStraightforwardChain) {
+      for (int c = 0; c < C; ++c) mFet[c].Process(mScratch[c].data(), n);
+    } else if (C >= 2) {
+      ProcessSideBySide(mFet[0], mScratch[0].data(), mFet[1], mScratch[1].data(), n);
+    } else {
+      mFet[0].ProcessFast(mScratch[0].data(), n);
+    }
+    for (int c = 0; c < C; ++c) {
       const double* in = inputs[c];
+      const double* wetPart = mScratch[c].data();
       double* out = outputs[c];
-      for (int i = 0; i < n; ++i) out[i] = in[i] * dry + scratch[i] * wet;
+      for (int i = 0; i < n; ++i) out[i] = in[i] * dry + wetPart[i] * wet;
     }
   }
 
@@ -398,13 +414,33 @@ void TarnelPelvane::LearningStep(double** inputs, int n, int C) {
   }
   const double h = mPowerTracker;
 
+  for (std::vector<double>& s : mScratch)
+    if (s.size() != static_cast<size_t>(n)) s.resize(static_cast<size_t>(n));
   std::vector<double>& scratch = mScratch[0];
-  if (scratch.size() != static_cast<size_t>(n)) scratch.resize(static_cast<size_t>(n));
   std::copy_n(inputs[0], n, scratch.data());
+
+  // The bus threshold starts from the tracked level. While it is unset, a call that tracked nothing (every
+  // sample below the tracker's floor) has no level to start from, and a threshold from an empty tracker would
+  // sit near -188 dB and mute the output: the start waits for a call with a level. Once set, the threshold
+  // moves on every call. It stays within the range a restored state may hold, so saving and restoring never
+  // change the sound.
+  double thresh = mT4KBCLearnedThreshDB.load();
+  const bool busStep = thresh != 0.0 || h > 0.0;
+  if (busStep && thresh == 0.0) thresh = ClampThreshold(Db(std::sqrt(h)) - 8.0);
 
   double inputGain = mT1176InputGain.load();
   mFet[0].SetInputGain(inputGain);
-  mFet[0].Process(scratch.data(), n);
+  if (mStraightforwardChain) {
+    mFet[0].Process(scratch.data(), n);
+  } else if (busStep) {
+    // The two models do not depend on each other: they run side by side.
+    std::copy_n(inputs[0], n, mScratch[1].data());
+    mBus[0].SetThreshold(thresh);
+    mBus[0].ResetMinGain();
+    ProcessSideBySide(mFet[0], scratch.data(), mBus[0], mScratch[1].data(), n);
+  } else {
+    mFet[0].ProcessFast(scratch.data(), n);
+  }
   const double e = Db(mFet[0].GetGain()) + 19.0;
   const double dt = n / rate;
   mPidIntegral = std::clamp(mPidIntegral + e * dt, -24.0, 24.0);
@@ -434,19 +470,13 @@ void TarnelPelvane::LearningStep(double** inputs, int n, int C) {
   const bool stable = m > 50 && variance < 0.1;
   mLevelHistoryStable.store(stable);
 
-  std::copy_n(inputs[0], n, scratch.data());
-
-  // The bus threshold starts from the tracked level. While it is unset, a call that tracked nothing (every
-  // sample below the tracker's floor) has no level to start from, and a threshold from an empty tracker would
-  // sit near -188 dB and mute the output: the start waits for a call with a level. Once set, the threshold
-  // moves on every call. It stays within the range a restored state may hold, so saving and restoring never
-  // change the sound.
-  double thresh = mT4KBCLearnedThreshDB.load();
-  if (thresh != 0.0 || h > 0.0) {
-    if (thresh == 0.0) thresh = ClampThreshold(Db(std::sqrt(h)) - 8.0);
-    mBus[0].SetThreshold(thresh);
-    mBus[0].ResetMinGain();
-    mBus[0].Process(scratch.data(), n);
+  if (busStep) {
+    if (mStraightforwardChain) {
+      std::copy_n(inputs[0], n, scratch.data());
+      mBus[0].SetThreshold(thresh);
+      mBus[0].ResetMinGain();
+      mBus[0].Process(scratch.data(), n);
+    }
     const double r = mBus[0].GetMinGainDb();
     if (!(std::fabs(r + 9.0) < 0.5)) thresh = ClampThreshold(thresh + (-9.0 - r) * 0.25);
     mT4KBCLearnedThreshDB.store(thresh);

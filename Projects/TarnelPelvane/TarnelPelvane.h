@@ -91,6 +91,13 @@ class TarnelPelvane : public TarnelPelvaneBinding, public LearningState {
   // Runs the equaliser band by band instead of its faster side-by-side form; both give identical output.
   // For checks that the fast path changes nothing.
   void UseStraightforwardEqualiser(bool on) { mStraightforwardEQ = on; }
+  // Runs the whole chain in its straightforward form: the equaliser band by band, each compressor model on its
+  // own, the oversampler channel by channel. For checks that the fast paths change no output bit.
+  void UseStraightforwardChain(bool on) {
+    mStraightforwardEQ = on;
+    mStraightforwardChain = on;
+    mOversampler.UseStraightforward(on);
+  }
 
  protected:
   void ProcessOversampled(double** inputs, double** outputs, int n);
@@ -144,6 +151,7 @@ class TarnelPelvane : public TarnelPelvaneBinding, public LearningState {
   // construction values.
   bool mPrepared = false;
   bool mStraightforwardEQ = false;
+  bool mStraightforwardChain = false;
 };
 
 // The plug-in factory: creates instances one at a time across the process.
