@@ -39,8 +39,9 @@ autoEQ31Bands::autoEQ31Bands()
 
 void autoEQ31Bands::DesignPeaking(int band)
 {
-  for (int ch = 0; ch < 2; ++ch)
-    mPeaking[ch][band].Design(mGains[band], mCentres[band], mQs[band], mSampleRate);
+  // Both channels get the same design; only the gain changes between calls.
+  mPeaking[0][band].Design(mGains[band], mShapes[band]);
+  mPeaking[1][band].CopyCoefficients(mPeaking[0][band]);
 }
 
 void autoEQ31Bands::SetSampleRate(int sampleRate)
@@ -53,6 +54,7 @@ void autoEQ31Bands::SetSampleRate(int sampleRate)
   {
     const double f = mCentres[i];
     mQs[i] = 2.0 * f / (f * kSixthOctave - f / kSixthOctave);
+    mShapes[i] = RBJ::PeakingEQ::ShapeFor(f, mQs[i], sampleRate);
     DesignPeaking(i);
     mAnalysis[i].Design(f, mQs[i], sampleRate);
   }

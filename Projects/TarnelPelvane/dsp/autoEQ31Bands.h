@@ -94,6 +94,7 @@ private:
   std::array<double, kNumBands> mCentres{};
   std::array<double, kNumBands> mQs{};
   std::array<RBJ::PeakingEQ, kNumBands> mPeaking[2];
+  std::array<RBJ::PeakingEQ::Shape, kNumBands> mShapes{};
   std::array<RBJ::BandPass, kNumBands> mAnalysis;
   std::array<BandEnvelope, kNumBands> mEnvelopes;
   bool mCorrectionOn = false;
