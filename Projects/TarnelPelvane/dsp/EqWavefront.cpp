@@ -104,7 +104,12 @@ void FilterCascade(RBJ::BiquadFilter* const* ch0Stages, RBJ::BiquadFilter* const
 {
   if (n <= 0)
     return;
-  int j = gWideAllowed.load(std::memory_order_relaxed) ? FilterCascadeWide(ch0Stages, ch1Stages, numStages, ch0, ch1, n) : 0;
+  int j = 0;
+  if (gWideAllowed.load(std::memory_order_relaxed))
+  {
+    j = FilterCascadeWide512(ch0Stages, ch1Stages, numStages, ch0, ch1, n);
+    j += FilterCascadeWide(ch0Stages + j, ch1Stages + j, numStages - j, ch0, ch1, n);
+  }
   for (; j + kStagesPerPass <= numStages; j += kStagesPerPass)
     CascadePass<kStagesPerPass>(ch0Stages + j, ch1Stages + j, ch0, ch1, n);
   for (; j < numStages; ++j)

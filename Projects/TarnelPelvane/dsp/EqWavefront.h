@@ -30,4 +30,8 @@ bool MeasureBandsWide(RBJ::BandPass* filters, BandEnvelope* envelopes, int numBa
 // returns how many stages it ran (0 when it did not run).
 int FilterCascadeWide(RBJ::BiquadFilter* const* ch0Stages, RBJ::BiquadFilter* const* ch1Stages, int numStages,
                       double* ch0, double* ch1, int n);
+// The leading stages of the cascade with four stages per vector where the processor has them (AVX-512 builds);
+// returns how many stages it ran (0 when it did not run).
+int FilterCascadeWide512(RBJ::BiquadFilter* const* ch0Stages, RBJ::BiquadFilter* const* ch1Stages, int numStages,
+                         double* ch0, double* ch1, int n);
 } // namespace eq_wavefront

@@ -1,0 +1,133 @@
+// Eight-lane vectors for the equaliser's cascade: four stereo stages per vector. Built with AVX-512F enabled and
+// only entered after a run-time check; like the four-lane source it includes no out-of-line library code.
+#include "EqWavefront.h"
+
+namespace eq_wavefront
+{
+namespace
+{
+typedef double v8d __attribute__((vector_size(64)));
+typedef int64_t v8i __attribute__((vector_size(64)));
+
+bool HaveAvx512()
+{
+  static const bool have = __builtin_cpu_supports("avx512f");
+  return have;
+}
+
+// Groups of four stages per pass: their states and coefficients fit the 32 vector registers.
+constexpr int kQuadsPerPass = 3;
+
+// Lanes 6-7 of a, then lanes 0-5 of b: each stage's input is the previous stage's last output.
+inline v8d Shift(v8d a, v8d b) { return __builtin_shufflevector(a, b, 6, 7, 8, 9, 10, 11, 12, 13); }
+
+// The wavefront of the four-lane pass with four stages per vector (stage 4q + k in lanes 2k and 2k + 1, the two
+// channels): every lane runs its filter's own operations in its own order, so the bits are the band-by-band ones.
+template <int Q>
+void QuadPass(RBJ::BiquadFilter* const* l, RBJ::BiquadFilter* const* r, double* ch0, double* ch1, int n)
+{
+  constexpr int S = 4 * Q;
+  v8d b0[Q], b1[Q], b2[Q], a1[Q], a2[Q], x1[Q], x2[Q], y1[Q], y2[Q];
+  for (int q = 0; q < Q; ++q)
+  {
+    for (int k = 0; k < 4; ++k)
+    {
+      const int j = 4 * q + k;
+      b0[q][2 * k] = l[j]->mB0, b0[q][2 * k + 1] = r[j]->mB0;
+      b1[q][2 * k] = l[j]->mB1, b1[q][2 * k + 1] = r[j]->mB1;
+      b2[q][2 * k] = l[j]->mB2, b2[q][2 * k + 1] = r[j]->mB2;
+      a1[q][2 * k] = l[j]->mA1, a1[q][2 * k + 1] = r[j]->mA1;
+      a2[q][2 * k] = l[j]->mA2, a2[q][2 * k + 1] = r[j]->mA2;
+      x1[q][2 * k] = l[j]->mX1, x1[q][2 * k + 1] = r[j]->mX1;
+      x2[q][2 * k] = l[j]->mX2, x2[q][2 * k + 1] = r[j]->mX2;
+      y1[q][2 * k] = l[j]->mY1, y1[q][2 * k + 1] = r[j]->mY1;
+      y2[q][2 * k] = l[j]->mY2, y2[q][2 * k + 1] = r[j]->mY2;
+    }
+  }
+  const int total = n + S - 1;
+  for (int t = 0; t < total; ++t)
+  {
+    const bool full = t >= S - 1 && t < n;
+    v8d head = {};
+    if (t < n)
+    {
+      head[6] = ch0[t];
+      head[7] = ch1[t];
+    }
+    v8d in[Q];
+    // Inputs first, from the states as they were at the start of the step.
+    in[0] = Shift(head, y1[0]);
+    for (int q = 1; q < Q; ++q)
+      in[q] = Shift(y1[q - 1], y1[q]);
+    if (full)
+    {
+#pragma GCC unroll 8
+      for (int q = 0; q < Q; ++q)
+      {
+        const v8d y = b0[q] * in[q] + b1[q] * x1[q] + b2[q] * x2[q] - a1[q] * y1[q] - a2[q] * y2[q];
+        x2[q] = x1[q];
+        x1[q] = in[q];
+        y2[q] = y1[q];
+        y1[q] = y;
+      }
+    }
+    else
+    {
+      for (int q = 0; q < Q; ++q)
+      {
+        v8i active;
+        for (int k = 0; k < 4; ++k)
+        {
+          const int s = t - (4 * q + k);
+          active[2 * k] = active[2 * k + 1] = s >= 0 && s < n ? -1 : 0;
+        }
+        const v8d y = b0[q] * in[q] + b1[q] * x1[q] + b2[q] * x2[q] - a1[q] * y1[q] - a2[q] * y2[q];
+        x2[q] = active ? x1[q] : x2[q];
+        x1[q] = active ? in[q] : x1[q];
+        y2[q] = active ? y1[q] : y2[q];
+        y1[q] = active ? y : y1[q];
+      }
+    }
+    const int out = t - (S - 1);
+    if (out >= 0)
+    {
+      ch0[out] = y1[Q - 1][6];
+      ch1[out] = y1[Q - 1][7];
+    }
+  }
+  for (int q = 0; q < Q; ++q)
+  {
+    for (int k = 0; k < 4; ++k)
+    {
+      const int j = 4 * q + k;
+      l[j]->mX1 = x1[q][2 * k], r[j]->mX1 = x1[q][2 * k + 1];
+      l[j]->mX2 = x2[q][2 * k], r[j]->mX2 = x2[q][2 * k + 1];
+      l[j]->mY1 = y1[q][2 * k], r[j]->mY1 = y1[q][2 * k + 1];
+      l[j]->mY2 = y2[q][2 * k], r[j]->mY2 = y2[q][2 * k + 1];
+    }
+  }
+}
+} // namespace
+
+int FilterCascadeWide512(RBJ::BiquadFilter* const* ch0Stages, RBJ::BiquadFilter* const* ch1Stages, int numStages,
+                         double* ch0, double* ch1, int n)
+{
+  if (!HaveAvx512())
+    return 0;
+  int j = 0;
+  while (numStages - j >= 4)
+  {
+    const int quads = (numStages - j) / 4 < kQuadsPerPass ? (numStages - j) / 4 : kQuadsPerPass;
+    RBJ::BiquadFilter* const* l = ch0Stages + j;
+    RBJ::BiquadFilter* const* r = ch1Stages + j;
+    switch (quads)
+    {
+    case 1: QuadPass<1>(l, r, ch0, ch1, n); break;
+    case 2: QuadPass<2>(l, r, ch0, ch1, n); break;
+    default: QuadPass<3>(l, r, ch0, ch1, n); break;
+    }
+    j += 4 * quads;
+  }
+  return j;
+}
+} // namespace eq_wavefront
