@@ -1,6 +1,9 @@
-// Eight-lane vectors for the equaliser's cascade: four stereo stages per vector. Built with AVX-512F enabled and
-// only entered after a run-time check; like the four-lane source it includes no out-of-line library code.
+// Eight-lane vectors for the equaliser: the cascade with four stereo stages per vector and the measurement with
+// eight bands per vector. Built with AVX-512F enabled and only entered after a run-time check; like the four-lane
+// source it includes no out-of-line library code.
 #include "EqWavefront.h"
+
+#include "EqMeasureKernel.h"
 
 namespace eq_wavefront
 {
@@ -108,6 +111,15 @@ void QuadPass(RBJ::BiquadFilter* const* l, RBJ::BiquadFilter* const* r, double* 
   }
 }
 } // namespace
+
+bool MeasureBandsWide512(RBJ::BandPass* filters, BandEnvelope* envelopes, int numBands, const double* input, int n,
+                         double peakScale, double* peaks)
+{
+  if (!HaveAvx512())
+    return false;
+  MeasureAllT<v8d, v8i, 2>(filters, envelopes, numBands, input, n, peakScale, peaks);
+  return true;
+}
 
 int FilterCascadeWide512(RBJ::BiquadFilter* const* ch0Stages, RBJ::BiquadFilter* const* ch1Stages, int numStages,
                          double* ch0, double* ch1, int n)
