@@ -18,8 +18,9 @@ bool HaveAvx512()
   return have;
 }
 
-// Groups of four stages per pass: their states and coefficients fit the 32 vector registers.
-constexpr int kQuadsPerPass = 3;
+// Groups of four stages per pass: four groups (sixteen stages) give each step enough independent work to hide
+// the latency of every filter's recurrence, and measured fastest.
+constexpr int kQuadsPerPass = 4;
 
 // Lanes 6-7 of a, then lanes 0-5 of b: each stage's input is the previous stage's last output.
 inline v8d Shift(v8d a, v8d b) { return __builtin_shufflevector(a, b, 6, 7, 8, 9, 10, 11, 12, 13); }
@@ -117,7 +118,8 @@ bool MeasureBandsWide512(RBJ::BandPass* filters, BandEnvelope* envelopes, int nu
 {
   if (!HaveAvx512())
     return false;
-  MeasureAllT<v8d, v8i, 2>(filters, envelopes, numBands, input, n, peakScale, peaks);
+  // Four vectors of eight bands: all 31 bands in one pass over the input.
+  MeasureAllT<v8d, v8i, 4>(filters, envelopes, numBands, input, n, peakScale, peaks);
   return true;
 }
 
@@ -136,7 +138,8 @@ int FilterCascadeWide512(RBJ::BiquadFilter* const* ch0Stages, RBJ::BiquadFilter*
     {
     case 1: QuadPass<1>(l, r, ch0, ch1, n); break;
     case 2: QuadPass<2>(l, r, ch0, ch1, n); break;
-    default: QuadPass<3>(l, r, ch0, ch1, n); break;
+    case 3: QuadPass<3>(l, r, ch0, ch1, n); break;
+    default: QuadPass<4>(l, r, ch0, ch1, n); break;
     }
     j += 4 * quads;
   }
