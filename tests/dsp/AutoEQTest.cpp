@@ -238,6 +238,39 @@ TEST(AutoEQSchedules, FastPathIsBitIdenticalToBandByBand)
   eq_wavefront::SetWidePathAllowed(true);
 }
 
+TEST(AutoEQSchedules, EveryCascadeLengthIsBitIdenticalAtEveryVectorWidth)
+{
+  // 1 to 31 filtered bands: every split of the cascade into passes and every filling of a last vector.
+  for (int lanes : {8, 4, 2})
+  {
+    eq_wavefront::SetWidestLanes(lanes);
+    for (int stages = 1; stages <= autoEQ31Bands::kNumBands; ++stages)
+    {
+      autoEQ31Bands fast, plain;
+      for (autoEQ31Bands* eq : {&fast, &plain})
+      {
+        PluginSetup(*eq, 96000);
+        eq->SetCorrectionOn(false);
+        for (int b = 0; b < autoEQ31Bands::kNumBands; ++b)
+          eq->SetBandGain(b < stages ? 1.0 + 0.3 * b : 0.0, (b * 7) % autoEQ31Bands::kNumBands);
+      }
+      for (int n : {5, 100, 37})
+      {
+        std::vector<double> l = Noise(static_cast<unsigned>(stages + n), n, 0.7), r = Noise(99u + n, n, 0.4);
+        std::vector<double> l2 = l, r2 = r;
+        double* ch[2] = {l.data(), r.data()};
+        double* ch2[2] = {l2.data(), r2.data()};
+        fast.Process(ch, n);
+        plain.ProcessBandByBand(ch2, n);
+        ASSERT_EQ(std::memcmp(l.data(), l2.data(), n * sizeof(double)), 0) << lanes << " lanes, " << stages;
+        ASSERT_EQ(std::memcmp(r.data(), r2.data(), n * sizeof(double)), 0) << lanes << " lanes, " << stages;
+      }
+      ASSERT_TRUE(refdata::Matches(FullState(fast), FullState(plain), true)) << lanes << " lanes, " << stages;
+    }
+  }
+  eq_wavefront::SetWidestLanes(8);
+}
+
 TEST(AutoEQStability, BandsAtOrAboveNyquistStayStableAndHarmless)
 {
   for (int fs : {16000, 20000, 32000, 40000, 44100})

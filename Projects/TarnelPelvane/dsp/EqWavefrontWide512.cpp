@@ -27,26 +27,26 @@ inline v8d Shift(v8d a, v8d b) { return __builtin_shufflevector(a, b, 6, 7, 8, 9
 
 // The wavefront of the four-lane pass with four stages per vector (stage 4q + k in lanes 2k and 2k + 1, the two
 // channels): every lane runs its filter's own operations in its own order, so the bits are the band-by-band ones.
-template <int Q>
+// The last group holds R real stages (1 to 4); the lanes after them run an all-zero filter whose values are never
+// read, since the output is taken from the last real stage, and never written back.
+template <int Q, int R>
 void QuadPass(RBJ::BiquadFilter* const* l, RBJ::BiquadFilter* const* r, double* ch0, double* ch1, int n)
 {
-  constexpr int S = 4 * Q;
-  v8d b0[Q], b1[Q], b2[Q], a1[Q], a2[Q], x1[Q], x2[Q], y1[Q], y2[Q];
-  for (int q = 0; q < Q; ++q)
+  constexpr int S = 4 * (Q - 1) + R; // real stages
+  constexpr int lastGroup = (S - 1) / 4, lastLane = 2 * ((S - 1) % 4);
+  v8d b0[Q] = {}, b1[Q] = {}, b2[Q] = {}, a1[Q] = {}, a2[Q] = {}, x1[Q] = {}, x2[Q] = {}, y1[Q] = {}, y2[Q] = {};
+  for (int j = 0; j < S; ++j)
   {
-    for (int k = 0; k < 4; ++k)
-    {
-      const int j = 4 * q + k;
-      b0[q][2 * k] = l[j]->mB0, b0[q][2 * k + 1] = r[j]->mB0;
-      b1[q][2 * k] = l[j]->mB1, b1[q][2 * k + 1] = r[j]->mB1;
-      b2[q][2 * k] = l[j]->mB2, b2[q][2 * k + 1] = r[j]->mB2;
-      a1[q][2 * k] = l[j]->mA1, a1[q][2 * k + 1] = r[j]->mA1;
-      a2[q][2 * k] = l[j]->mA2, a2[q][2 * k + 1] = r[j]->mA2;
-      x1[q][2 * k] = l[j]->mX1, x1[q][2 * k + 1] = r[j]->mX1;
-      x2[q][2 * k] = l[j]->mX2, x2[q][2 * k + 1] = r[j]->mX2;
-      y1[q][2 * k] = l[j]->mY1, y1[q][2 * k + 1] = r[j]->mY1;
-      y2[q][2 * k] = l[j]->mY2, y2[q][2 * k + 1] = r[j]->mY2;
-    }
+    const int q = j / 4, k = j % 4;
+    b0[q][2 * k] = l[j]->mB0, b0[q][2 * k + 1] = r[j]->mB0;
+    b1[q][2 * k] = l[j]->mB1, b1[q][2 * k + 1] = r[j]->mB1;
+    b2[q][2 * k] = l[j]->mB2, b2[q][2 * k + 1] = r[j]->mB2;
+    a1[q][2 * k] = l[j]->mA1, a1[q][2 * k + 1] = r[j]->mA1;
+    a2[q][2 * k] = l[j]->mA2, a2[q][2 * k + 1] = r[j]->mA2;
+    x1[q][2 * k] = l[j]->mX1, x1[q][2 * k + 1] = r[j]->mX1;
+    x2[q][2 * k] = l[j]->mX2, x2[q][2 * k + 1] = r[j]->mX2;
+    y1[q][2 * k] = l[j]->mY1, y1[q][2 * k + 1] = r[j]->mY1;
+    y2[q][2 * k] = l[j]->mY2, y2[q][2 * k + 1] = r[j]->mY2;
   }
   const int total = n + S - 1;
   for (int t = 0; t < total; ++t)
@@ -95,20 +95,29 @@ void QuadPass(RBJ::BiquadFilter* const* l, RBJ::BiquadFilter* const* r, double* 
     const int out = t - (S - 1);
     if (out >= 0)
     {
-      ch0[out] = y1[Q - 1][6];
-      ch1[out] = y1[Q - 1][7];
+      ch0[out] = y1[lastGroup][lastLane];
+      ch1[out] = y1[lastGroup][lastLane + 1];
     }
   }
-  for (int q = 0; q < Q; ++q)
+  for (int j = 0; j < S; ++j)
   {
-    for (int k = 0; k < 4; ++k)
-    {
-      const int j = 4 * q + k;
-      l[j]->mX1 = x1[q][2 * k], r[j]->mX1 = x1[q][2 * k + 1];
-      l[j]->mX2 = x2[q][2 * k], r[j]->mX2 = x2[q][2 * k + 1];
-      l[j]->mY1 = y1[q][2 * k], r[j]->mY1 = y1[q][2 * k + 1];
-      l[j]->mY2 = y2[q][2 * k], r[j]->mY2 = y2[q][2 * k + 1];
-    }
+    const int q = j / 4, k = j % 4;
+    l[j]->mX1 = x1[q][2 * k], r[j]->mX1 = x1[q][2 * k + 1];
+    l[j]->mX2 = x2[q][2 * k], r[j]->mX2 = x2[q][2 * k + 1];
+    l[j]->mY1 = y1[q][2 * k], r[j]->mY1 = y1[q][2 * k + 1];
+    l[j]->mY2 = y2[q][2 * k], r[j]->mY2 = y2[q][2 * k + 1];
+  }
+}
+
+template <int Q>
+void QuadPassOf(int real, RBJ::BiquadFilter* const* l, RBJ::BiquadFilter* const* r, double* ch0, double* ch1, int n)
+{
+  switch (real - 4 * (Q - 1))
+  {
+  case 1: QuadPass<Q, 1>(l, r, ch0, ch1, n); break;
+  case 2: QuadPass<Q, 2>(l, r, ch0, ch1, n); break;
+  case 3: QuadPass<Q, 3>(l, r, ch0, ch1, n); break;
+  default: QuadPass<Q, 4>(l, r, ch0, ch1, n); break;
   }
 }
 } // namespace
@@ -129,19 +138,20 @@ int FilterCascadeWide512(RBJ::BiquadFilter* const* ch0Stages, RBJ::BiquadFilter*
   if (!HaveAvx512())
     return 0;
   int j = 0;
-  while (numStages - j >= 4)
+  while (j < numStages)
   {
-    const int quads = (numStages - j) / 4 < kQuadsPerPass ? (numStages - j) / 4 : kQuadsPerPass;
+    // Up to sixteen stages per pass; the last pass takes the rest, its last group filled up with unused lanes.
+    const int real = numStages - j < 4 * kQuadsPerPass ? numStages - j : 4 * kQuadsPerPass;
     RBJ::BiquadFilter* const* l = ch0Stages + j;
     RBJ::BiquadFilter* const* r = ch1Stages + j;
-    switch (quads)
+    switch ((real + 3) / 4)
     {
-    case 1: QuadPass<1>(l, r, ch0, ch1, n); break;
-    case 2: QuadPass<2>(l, r, ch0, ch1, n); break;
-    case 3: QuadPass<3>(l, r, ch0, ch1, n); break;
-    default: QuadPass<4>(l, r, ch0, ch1, n); break;
+    case 1: QuadPassOf<1>(real, l, r, ch0, ch1, n); break;
+    case 2: QuadPassOf<2>(real, l, r, ch0, ch1, n); break;
+    case 3: QuadPassOf<3>(real, l, r, ch0, ch1, n); break;
+    default: QuadPassOf<4>(real, l, r, ch0, ch1, n); break;
     }
-    j += 4 * quads;
+    j += real;
   }
   return j;
 }
