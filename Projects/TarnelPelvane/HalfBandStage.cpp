@@ -1,6 +1,7 @@
 #include "HalfBandStage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 const double HalfBandCoefficients::k12[12] = {
@@ -24,6 +25,17 @@ void HalfBandStage::Clear() {
   for (Lane* lane : {&mLane0, &mLane1}) {
     std::fill(lane->x1, lane->x1 + kMaxSectionsPerLane, 0.0);
     std::fill(lane->y1, lane->y1 + kMaxSectionsPerLane, 0.0);
+  }
+}
+
+void HalfBandStage::ClearIfNotFinite() {
+  for (const Lane* lane : {&mLane0, &mLane1}) {
+    for (int k = 0; k < kMaxSectionsPerLane; ++k) {
+      if (!std::isfinite(lane->x1[k]) || !std::isfinite(lane->y1[k])) {
+        Clear();
+        return;
+      }
+    }
   }
 }
 
@@ -112,7 +124,120 @@ double RunGeneric(Lane& lane, double x) {
   return x;
 }
 
+// Two channels side by side: lane 0 of every vector is channel a, lane 1 channel b.
+typedef double v2d __attribute__((vector_size(16)));
+
+template <int N>
+struct PairState {
+  v2d c[N > 0 ? N : 1];
+  v2d x1[N > 0 ? N : 1];
+  v2d y1[N > 0 ? N : 1];
+};
+
+template <int N, typename Lane>
+inline void LoadPair(PairState<N>& s, const Lane& a, const Lane& b) {
+  for (int k = 0; k < N; ++k) {
+    s.c[k] = v2d{a.c[k], b.c[k]};
+    s.x1[k] = v2d{a.x1[k], b.x1[k]};
+    s.y1[k] = v2d{a.y1[k], b.y1[k]};
+  }
+}
+
+template <int N, typename Lane>
+inline void StorePair(const PairState<N>& s, Lane& a, Lane& b) {
+  for (int k = 0; k < N; ++k) {
+    a.x1[k] = s.x1[k][0];
+    b.x1[k] = s.x1[k][1];
+    a.y1[k] = s.y1[k][0];
+    b.y1[k] = s.y1[k][1];
+  }
+}
+
+template <int N>
+inline v2d RunPair(PairState<N>& s, v2d x) {
+  for (int k = 0; k < N; ++k) {
+    const v2d y = s.x1[k] + s.c[k] * (x - s.y1[k]);
+    s.x1[k] = x;
+    s.y1[k] = y;
+    x = y;
+  }
+  return x;
+}
+
+template <int A, int B, typename Lane>
+void UpPairKernel(Lane& a0, Lane& a1, Lane& b0, Lane& b1, double* outA, const double* inA, double* outB,
+                  const double* inB, int n) {
+  PairState<A> l0;
+  PairState<B> l1;
+  LoadPair(l0, a0, b0);
+  LoadPair(l1, a1, b1);
+  for (int i = 0; i < n; ++i) {
+    const v2d s = {inA[i], inB[i]};
+    const v2d r0 = RunPair(l0, s);
+    const v2d r1 = RunPair(l1, s);
+    outA[2 * i] = r0[0];
+    outA[2 * i + 1] = r1[0];
+    outB[2 * i] = r0[1];
+    outB[2 * i + 1] = r1[1];
+  }
+  StorePair(l0, a0, b0);
+  StorePair(l1, a1, b1);
+}
+
+template <int A, int B, typename Lane>
+void DownPairKernel(Lane& a0, Lane& a1, Lane& b0, Lane& b1, double* outA, const double* inA, double* outB,
+                    const double* inB, int n) {
+  PairState<A> l0;
+  PairState<B> l1;
+  LoadPair(l0, a0, b0);
+  LoadPair(l1, a1, b1);
+  const v2d half = {0.5, 0.5};
+  for (int i = 0; i < n; ++i) {
+    const v2d e = {inA[2 * i], inB[2 * i]};
+    const v2d o = {inA[2 * i + 1], inB[2 * i + 1]};
+    const v2d r0 = RunPair(l0, o);
+    const v2d r1 = RunPair(l1, e);
+    const v2d y = (r0 + r1) * half;
+    outA[i] = y[0];
+    outB[i] = y[1];
+  }
+  StorePair(l0, a0, b0);
+  StorePair(l1, a1, b1);
+}
+
 }  // namespace
+
+void HalfBandUpStage::ProcessPair(HalfBandUpStage& a, double* outA, const double* inA, HalfBandUpStage& b,
+                                  double* outB, const double* inB, int n) {
+  if (n < 1) return;
+  if (a.mCount == b.mCount) {
+    switch (a.mCount) {
+      case 12: UpPairKernel<6, 6>(a.mLane0, a.mLane1, b.mLane0, b.mLane1, outA, inA, outB, inB, n); return;
+      case 4: UpPairKernel<2, 2>(a.mLane0, a.mLane1, b.mLane0, b.mLane1, outA, inA, outB, inB, n); return;
+      case 3: UpPairKernel<2, 1>(a.mLane0, a.mLane1, b.mLane0, b.mLane1, outA, inA, outB, inB, n); return;
+      case 2: UpPairKernel<1, 1>(a.mLane0, a.mLane1, b.mLane0, b.mLane1, outA, inA, outB, inB, n); return;
+      default: break;
+    }
+  }
+  a.ProcessBlock(outA, inA, n);
+  b.ProcessBlock(outB, inB, n);
+}
+
+void HalfBandDownStage::ProcessPair(HalfBandDownStage& a, double* outA, const double* inA, HalfBandDownStage& b,
+                                    double* outB, const double* inB, int n) {
+  if (n < 1) return;
+  if (a.mCount == b.mCount) {
+    switch (a.mCount) {
+      case 12: DownPairKernel<6, 6>(a.mLane0, a.mLane1, b.mLane0, b.mLane1, outA, inA, outB, inB, n); return;
+      case 4: DownPairKernel<2, 2>(a.mLane0, a.mLane1, b.mLane0, b.mLane1, outA, inA, outB, inB, n); return;
+      case 3: DownPairKernel<2, 1>(a.mLane0, a.mLane1, b.mLane0, b.mLane1, outA, inA, outB, inB, n); return;
+      case 2: DownPairKernel<1, 1>(a.mLane0, a.mLane1, b.mLane0, b.mLane1, outA, inA, outB, inB, n); return;
+      default: break;
+    }
+  }
+  a.ProcessBlock(outA, inA, n);
+  b.ProcessBlock(outB, inB, n);
+}
 
 void HalfBandUpStage::ProcessBlock(double* out, const double* in, int n) {
   if (n < 1) return;

@@ -12,6 +12,8 @@ class HalfBandStage {
 
   // Clears x' and y' of every section; the coefficients stay.
   void Clear();
+  // Clears the states when any of them is no longer finite.
+  void ClearIfNotFinite();
 
   int CoefficientCount() const { return mCount; }
 
@@ -33,6 +35,10 @@ class HalfBandUpStage : public HalfBandStage {
   using HalfBandStage::HalfBandStage;
   // n input samples give 2n output samples; n below 1 processes nothing.
   void ProcessBlock(double* out, const double* in, int n);
+  // Two stages of the same table (two channels) in one pass, each channel a lane of one vector: the same
+  // operations per channel as ProcessBlock, so the same bits. Stages of different tables run one by one.
+  static void ProcessPair(HalfBandUpStage& a, double* outA, const double* inA, HalfBandUpStage& b, double* outB,
+                          const double* inB, int n);
 };
 
 class HalfBandDownStage : public HalfBandStage {
@@ -40,6 +46,9 @@ class HalfBandDownStage : public HalfBandStage {
   using HalfBandStage::HalfBandStage;
   // 2n input samples give n output samples; n below 1 processes nothing. out may equal in.
   void ProcessBlock(double* out, const double* in, int n);
+  // As HalfBandUpStage::ProcessPair.
+  static void ProcessPair(HalfBandDownStage& a, double* outA, const double* inA, HalfBandDownStage& b,
+                          double* outB, const double* inB, int n);
 };
 
 // The coefficient tables of the four rate steps (host to 2x, 2x to 4x, 4x to 8x, 8x to 16x).

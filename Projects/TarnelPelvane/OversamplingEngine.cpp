@@ -53,12 +53,16 @@ void OversamplingEngine::Reset(int blockSize) {
     for (int i = 0; i < mInputCount; ++i) mUpBuffers[r][i] = mUpStorage[r].data() + perChannel * i;
     for (int i = 0; i < mOutputCount; ++i) mDownBuffers[r][i] = mDownStorage[r].data() + perChannel * i;
   }
+  ClearFilters();
+  // The pointer lists were rebuilt, so the top lists are chosen again on the next block.
+  mPreviousMultiplier = 0;
+}
+
+void OversamplingEngine::ClearFilters() {
   for (auto& kind : mUpStages)
     for (auto& stage : kind) stage->Clear();
   for (auto& kind : mDownStages)
     for (auto& stage : kind) stage->Clear();
-  // The pointer lists were rebuilt, so the top lists are chosen again on the next block.
-  mPreviousMultiplier = 0;
 }
 
 void OversamplingEngine::SelectTopLists() {
@@ -89,12 +93,22 @@ void OversamplingEngine::Process(double** inputs, double** outputs, int nFrames,
   for (int offset = 0; offset < nFrames; offset += mUnit) {
     const int n = std::min(mUnit, nFrames - offset);
 
-    for (int i = 0; i < nIn; ++i) {
-      if (!inputs[i]) continue;
-      mUpStages[0][i]->ProcessBlock(mUpBuffers[0][i], inputs[i] + offset, n);
-      if (m >= 4) mUpStages[1][i]->ProcessBlock(mUpBuffers[1][i], mUpBuffers[0][i], 2 * n);
-      if (m >= 8) mUpStages[2][i]->ProcessBlock(mUpBuffers[2][i], mUpBuffers[1][i], 4 * n);
-      if (m == 16) mUpStages[3][i]->ProcessBlock(mUpBuffers[3][i], mUpBuffers[2][i], 8 * n);
+    int first = 0;
+    if (!mStraightforward && nIn >= 2 && inputs[0] && inputs[1]) {
+      // The first two channels side by side, stage by stage.
+      for (int r = 0; r < kRates && (2 << r) <= m; ++r) {
+        const int len = n << r;
+        const double* in0 = r == 0 ? inputs[0] + offset : mUpBuffers[r - 1][0];
+        const double* in1 = r == 0 ? inputs[1] + offset : mUpBuffers[r - 1][1];
+        HalfBandUpStage::ProcessPair(*mUpStages[r][0], mUpBuffers[r][0], in0, *mUpStages[r][1], mUpBuffers[r][1],
+                                     in1, len);
+        mUpStages[r][0]->ClearIfNotFinite();
+        mUpStages[r][1]->ClearIfNotFinite();
+      }
+      first = 2;
+    }
+    for (int i = first; i < nIn; ++i) {
+      if (inputs[i]) UpSample(i, inputs[i] + offset, n);
     }
 
     for (int j = 0; j < m; ++j) {
@@ -105,12 +119,42 @@ void OversamplingEngine::Process(double** inputs, double** outputs, int nFrames,
       process(mCallInputs.data(), mCallOutputs.data(), n);
     }
 
-    for (int j = 0; j < nOut; ++j) {
-      if (!outputs[j]) continue;
-      if (m == 16) mDownStages[3][j]->ProcessBlock(mDownBuffers[2][j], mDownBuffers[3][j], 8 * n);
-      if (m >= 8) mDownStages[2][j]->ProcessBlock(mDownBuffers[1][j], mDownBuffers[2][j], 4 * n);
-      if (m >= 4) mDownStages[1][j]->ProcessBlock(mDownBuffers[0][j], mDownBuffers[1][j], 2 * n);
-      mDownStages[0][j]->ProcessBlock(outputs[j] + offset, mDownBuffers[0][j], n);
+    first = 0;
+    if (!mStraightforward && nOut >= 2 && outputs[0] && outputs[1]) {
+      for (int r = kRates - 1; r >= 0; --r) {
+        if ((2 << r) > m) continue;
+        const int len = n << r;
+        double* out0 = r == 0 ? outputs[0] + offset : mDownBuffers[r - 1][0];
+        double* out1 = r == 0 ? outputs[1] + offset : mDownBuffers[r - 1][1];
+        HalfBandDownStage::ProcessPair(*mDownStages[r][0], out0, mDownBuffers[r][0], *mDownStages[r][1], out1,
+                                       mDownBuffers[r][1], len);
+        mDownStages[r][0]->ClearIfNotFinite();
+        mDownStages[r][1]->ClearIfNotFinite();
+      }
+      first = 2;
+    }
+    for (int j = first; j < nOut; ++j) {
+      if (outputs[j]) DownSample(j, outputs[j] + offset, n);
     }
   }
+}
+
+// One channel up through the cascade of stages; a filter that overflowed would ring NaN for good, so it starts
+// over from silence instead.
+void OversamplingEngine::UpSample(int i, const double* in, int n) {
+  const int m = mMultiplier;
+  mUpStages[0][i]->ProcessBlock(mUpBuffers[0][i], in, n);
+  if (m >= 4) mUpStages[1][i]->ProcessBlock(mUpBuffers[1][i], mUpBuffers[0][i], 2 * n);
+  if (m >= 8) mUpStages[2][i]->ProcessBlock(mUpBuffers[2][i], mUpBuffers[1][i], 4 * n);
+  if (m == 16) mUpStages[3][i]->ProcessBlock(mUpBuffers[3][i], mUpBuffers[2][i], 8 * n);
+  for (int r = 0; r < kRates && (2 << r) <= m; ++r) mUpStages[r][i]->ClearIfNotFinite();
+}
+
+void OversamplingEngine::DownSample(int j, double* out, int n) {
+  const int m = mMultiplier;
+  if (m == 16) mDownStages[3][j]->ProcessBlock(mDownBuffers[2][j], mDownBuffers[3][j], 8 * n);
+  if (m >= 8) mDownStages[2][j]->ProcessBlock(mDownBuffers[1][j], mDownBuffers[2][j], 4 * n);
+  if (m >= 4) mDownStages[1][j]->ProcessBlock(mDownBuffers[0][j], mDownBuffers[1][j], 2 * n);
+  mDownStages[0][j]->ProcessBlock(out, mDownBuffers[0][j], n);
+  for (int r = 0; r < kRates && (2 << r) <= m; ++r) mDownStages[r][j]->ClearIfNotFinite();
 }

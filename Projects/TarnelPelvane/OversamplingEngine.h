@@ -20,9 +20,15 @@ class OversamplingEngine {
   void SetFactor(int factor);
   // Sizes the rate buffers for blocks of blockSize host samples and clears every filter state.
   void Reset(int blockSize);
+  // Clears every filter state and keeps the sizes (a host's reset).
+  void ClearFilters();
   // Host blocks longer than the size given to Reset are processed in slices of that size, so the rate
   // buffers are never overrun; a block of 0 samples touches nothing.
   void Process(double** inputs, double** outputs, int nFrames, int nIn, int nOut, const ProcessFunction& process);
+
+  // Filters every channel on its own instead of two channels side by side; both give identical output. For
+  // checks that the fast path changes nothing.
+  void UseStraightforward(bool on) { mStraightforward = on; }
 
   int Factor() const { return mFactor; }
   int Multiplier() const { return mMultiplier; }
@@ -32,11 +38,14 @@ class OversamplingEngine {
   static constexpr int kRates = 4;  // 2x, 4x, 8x, 16x
 
   void SelectTopLists();
+  void UpSample(int i, const double* in, int n);
+  void DownSample(int j, double* out, int n);
 
   int mFactor = 0;
   int mPreviousMultiplier = 0;
   int mMultiplier = 1;
   bool mBlockProcessing = true;
+  bool mStraightforward = false;
   int mInputCount = 0;
   int mOutputCount = 0;
   int mUnit = 1;

@@ -10,6 +10,7 @@
 #include "Folders.h"
 #include "HostId.h"
 #include "ScopedFlushDenormals.h"
+#include "SideBySide.h"
 #include "StateDocument.h"
 #include "UserFiles.h"
 
@@ -27,6 +28,22 @@ constexpr double kDbToLog = 0.1151292546497;
 constexpr double kSqrt10 = 3.162277660168307;
 constexpr double kMakeUpPerAmount = -0.22499999999999998;
 constexpr int kLogicTailLength = 0xFFFFFF;
+
+// Copies n samples and lets a NaN or an infinity from upstream enter as silence: one bad sample must not
+// leave the filters and compressors non-finite. Finite samples pass with every bit as they are.
+void CopyFinite(const double* in, double* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    const double x = in[i];
+    out[i] = std::isfinite(x) ? x : 0.0;
+  }
+}
+
+// The learned bus threshold within the range a restored state may hold. A NaN (which the learning step's
+// arithmetic should never make) leaves the threshold unset, so the next call with a level starts it again.
+double ClampThreshold(double dB) {
+  if (std::isnan(dB)) return 0.0;
+  return std::clamp(dB, StateDocument::kMinThresholdDB, StateDocument::kMaxThresholdDB);
+}
 
 // dB of a linear level with the floor the learning and the meter use.
 inline double Db(double x) { return 20.0 * std::log10(std::max(1e-9, std::fabs(std::max(x, 1e-12)))); }
@@ -159,7 +176,10 @@ void TarnelPelvane::ResetProcessing() {
   const int sr = RateAsInt(GetSampleRate());
   const int bs = GetBlockSize();
   const int ch = std::max(ConnectedChannelCount(fx::kBusOutput), ConnectedChannelCount(fx::kBusInput));
-  if (mPrepared && sr == mSampleRate.load() && bs == mBlockSize && ch == mNumChans.load()) return;
+  if (mPrepared && sr == mSampleRate.load() && bs == mBlockSize && ch == mNumChans.load()) {
+    ClearRunningState();
+    return;
+  }
   mPrepared = true;
 
   mSampleRate.store(sr);
@@ -167,6 +187,7 @@ void TarnelPelvane::ResetProcessing() {
   if (ch > 0) mNumChans.store(std::min(ch, 2));
 
   for (auto& s : mScratch) s.resize(static_cast<size_t>(std::max(0, bs)), 0.0);
+  for (auto& s : mCleanInput) s.resize(static_cast<size_t>(std::max(1, bs)), 0.0);
   mMonoCopy.resize(static_cast<size_t>(std::max(0, 2 * bs)), 0.0);
 
   for (auto& meter : mLoudnessMeters) meter.Prepare(sr, mNumChans.load());
@@ -179,9 +200,21 @@ void TarnelPelvane::ResetProcessing() {
 
   mPowerTracker = 0.0;
   mPeakPowerTracker = 0.0;
+  ClearRunningState();
 
   if (GetHost() == fx::kHostLogic) ChangeTailLength(kLogicTailLength);
 }
+
+void TarnelPelvane::ClearRunningState() {
+  mOversampler.ClearFilters();
+  mAutoEQ->ClearRunningState();
+  for (int c = 0; c < 2; ++c) {
+    mFet[c].ClearState();
+    mBus[c].ClearState();
+  }
+}
+
+void TarnelPelvane::ActivationChanged(bool) { mClearRequested.store(true); }
 
 void TarnelPelvane::Reconfigure() {
   const int sr = mSampleRate.load();
@@ -222,9 +255,23 @@ void TarnelPelvane::ProcessBlock(double** inputs, double** outputs, int nFrames)
   if (mNeedsReconfigure.load()) Reconfigure();
 
   ApplyRestartRequest();
+  if (mClearRequested.exchange(false)) ClearRunningState();
 
-  mOversampler.Process(inputs, outputs, nFrames, mNumChans.load(), 2,
-                       [this](double** in, double** out, int n) { ProcessOversampled(in, out, n); });
+  // In slices of the prepared block size, which is also the slice the oversampler works in.
+  const int chans = std::min(mNumChans.load(), 2);
+  const int capacity = static_cast<int>(mCleanInput[0].size());
+  for (int offset = 0; offset < nFrames; offset += capacity) {
+    const int n = std::min(capacity, nFrames - offset);
+    double* clean[2] = {nullptr, nullptr};
+    double* outs[2] = {outputs[0] ? outputs[0] + offset : nullptr, outputs[1] ? outputs[1] + offset : nullptr};
+    for (int c = 0; c < chans; ++c) {
+      if (!inputs[c]) continue;
+      clean[c] = mCleanInput[c].data();
+      CopyFinite(inputs[c] + offset, clean[c], n);
+    }
+    mOversampler.Process(clean, outs, n, chans, 2,
+                         [this](double** in, double** out, int k) { ProcessOversampled(in, out, k); });
+  }
 
   const double gain = mOutputGain.load();
   if (gain != 1.0) {
@@ -278,7 +325,13 @@ void TarnelPelvane::ProcessOversampled(double** inputs, double** outputs, int n)
         mBus[c].SetThreshold(mBusThresholdDB);
         mBus[c].ResetMinGain();
         if (outputs[c] != inputs[c]) std::copy_n(inputs[c], n, outputs[c]);
-        mBus[c].Process(outputs[c], n);
+      }
+      if (mStraightforwardChain) {
+        for (int c = 0; c < C; ++c) mBus[c].Process(outputs[c], n);
+      } else if (C >= 2) {
+        ProcessSideBySide(mBus[0], outputs[0], mBus[1], outputs[1], n);
+      } else {
+        mBus[0].ProcessFast(outputs[0], n);
       }
       const double makeUp = std::exp(s * -9.0 * kMakeUpPerAmount * kDbToLog);
       for (int c = 0; c < C; ++c)
@@ -294,10 +347,19 @@ void TarnelPelvane::ProcessOversampled(double** inputs, double** outputs, int n)
       std::copy_n(inputs[c], n, scratch.data());
       mFet[c].SetInputGain(inputGain);
       mFet[c].SetOutputGain((1.0 / inputGain) * kSqrt10);
-      mFet[c].Process(scratch.data(), n);
+    }
+    if (mStraightforwardChain) {
+      for (int c = 0; c < C; ++c) mFet[c].Process(mScratch[c].data(), n);
+    } else if (C >= 2) {
+      ProcessSideBySide(mFet[0], mScratch[0].data(), mFet[1], mScratch[1].data(), n);
+    } else {
+      mFet[0].ProcessFast(mScratch[0].data(), n);
+    }
+    for (int c = 0; c < C; ++c) {
       const double* in = inputs[c];
+      const double* wetPart = mScratch[c].data();
       double* out = outputs[c];
-      for (int i = 0; i < n; ++i) out[i] = in[i] * dry + scratch[i] * wet;
+      for (int i = 0; i < n; ++i) out[i] = in[i] * dry + wetPart[i] * wet;
     }
   }
 
@@ -347,16 +409,38 @@ void TarnelPelvane::LearningStep(double** inputs, int n, int C) {
         mPeakPowerTracker = g;
       }
     }
+    // Huge input can overflow the squares; the trackers then start over rather than stay non-finite.
+    if (!std::isfinite(mPowerTracker) || !std::isfinite(mPeakPowerTracker)) mPowerTracker = mPeakPowerTracker = 0.0;
   }
   const double h = mPowerTracker;
 
+  for (std::vector<double>& s : mScratch)
+    if (s.size() != static_cast<size_t>(n)) s.resize(static_cast<size_t>(n));
   std::vector<double>& scratch = mScratch[0];
-  if (scratch.size() != static_cast<size_t>(n)) scratch.resize(static_cast<size_t>(n));
   std::copy_n(inputs[0], n, scratch.data());
+
+  // The bus threshold starts from the tracked level. While it is unset, a call that tracked nothing (every
+  // sample below the tracker's floor) has no level to start from, and a threshold from an empty tracker would
+  // sit near -188 dB and mute the output: the start waits for a call with a level. Once set, the threshold
+  // moves on every call. It stays within the range a restored state may hold, so saving and restoring never
+  // change the sound.
+  double thresh = mT4KBCLearnedThreshDB.load();
+  const bool busStep = thresh != 0.0 || h > 0.0;
+  if (busStep && thresh == 0.0) thresh = ClampThreshold(Db(std::sqrt(h)) - 8.0);
 
   double inputGain = mT1176InputGain.load();
   mFet[0].SetInputGain(inputGain);
-  mFet[0].Process(scratch.data(), n);
+  if (mStraightforwardChain) {
+    mFet[0].Process(scratch.data(), n);
+  } else if (busStep) {
+    // The two models do not depend on each other: they run side by side.
+    std::copy_n(inputs[0], n, mScratch[1].data());
+    mBus[0].SetThreshold(thresh);
+    mBus[0].ResetMinGain();
+    ProcessSideBySide(mFet[0], scratch.data(), mBus[0], mScratch[1].data(), n);
+  } else {
+    mFet[0].ProcessFast(scratch.data(), n);
+  }
   const double e = Db(mFet[0].GetGain()) + 19.0;
   const double dt = n / rate;
   mPidIntegral = std::clamp(mPidIntegral + e * dt, -24.0, 24.0);
@@ -386,21 +470,18 @@ void TarnelPelvane::LearningStep(double** inputs, int n, int C) {
   const bool stable = m > 50 && variance < 0.1;
   mLevelHistoryStable.store(stable);
 
-  std::copy_n(inputs[0], n, scratch.data());
-
-  // The bus threshold starts from the tracked level; with nothing tracked yet (every sample of this call
-  // below the tracker's floor) there is no level to start from, and a threshold from an empty tracker
-  // would sit near -188 dB and mute the output.
-  if (h > 0.0) {
-    double thresh = mT4KBCLearnedThreshDB.load();
-    if (thresh == 0.0) thresh = Db(std::sqrt(h)) - 8.0;
-    mBus[0].SetThreshold(thresh);
-    mBus[0].ResetMinGain();
-    mBus[0].Process(scratch.data(), n);
+  if (busStep) {
+    if (mStraightforwardChain) {
+      std::copy_n(inputs[0], n, scratch.data());
+      mBus[0].SetThreshold(thresh);
+      mBus[0].ResetMinGain();
+      mBus[0].Process(scratch.data(), n);
+    }
     const double r = mBus[0].GetMinGainDb();
-    if (!(std::fabs(r + 9.0) < 0.5)) thresh += (-9.0 - r) * 0.25;
+    if (!(std::fabs(r + 9.0) < 0.5)) thresh = ClampThreshold(thresh + (-9.0 - r) * 0.25);
     mT4KBCLearnedThreshDB.store(thresh);
   }
+  if (!std::isfinite(mPidIntegral) || !std::isfinite(mPidPrevError)) mPidIntegral = mPidPrevError = 0.0;
 
   const double elapsed = static_cast<double>(prev + n) / rate;
   if (elapsed > mOversampleMult.load() * mLearningSecondsLimit || (converged && stable)) {

@@ -63,6 +63,9 @@ class TarnelPelvane : public TarnelPelvaneBinding, public LearningState {
   // Processing frame hooks.
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
   void ResetProcessing() override;
+  // A host's deactivate and activate clear the running state of filters and compressors before the next
+  // block, as its reset path does; learned values and band gains stay.
+  void ActivationChanged(bool active) override;
 
   // Learning. StartLearning runs at once (construction, before any audio); RestartLearning may come from
   // the user-interface thread while audio runs, so it only marks learning as running and hands the rest
@@ -90,12 +93,20 @@ class TarnelPelvane : public TarnelPelvaneBinding, public LearningState {
   // Runs the equaliser band by band instead of its faster side-by-side form; both give identical output.
   // For checks that the fast path changes nothing.
   void UseStraightforwardEqualiser(bool on) { mStraightforwardEQ = on; }
+  // Runs the whole chain in its straightforward form: the equaliser band by band, each compressor model on its
+  // own, the oversampler channel by channel. For checks that the fast paths change no output bit.
+  void UseStraightforwardChain(bool on) {
+    mStraightforwardEQ = on;
+    mStraightforwardChain = on;
+    mOversampler.UseStraightforward(on);
+  }
 
  protected:
   void ProcessOversampled(double** inputs, double** outputs, int n);
 
  private:
   void Reconfigure();
+  void ClearRunningState();
   void ApplyRestartRequest();
   void LearningStep(double** inputs, int n, int channels);
   void SyncMembersFromParams();
@@ -126,6 +137,9 @@ class TarnelPelvane : public TarnelPelvaneBinding, public LearningState {
   std::atomic<double> mEQAmount{1.0};
   std::atomic<bool> mEQAmountChanged{true};
   std::array<std::vector<double>, 2> mScratch;
+  // The host's input with every sample that is not a finite number replaced by silence.
+  std::array<std::vector<double>, 2> mCleanInput;
+  std::atomic<bool> mClearRequested{false};
   std::array<AutoGainLUFSShortTerm, 2> mLoudnessMeters;
   std::atomic<bool> mLearningJustFinished{false};
   std::atomic<bool> mInputGainConverged{false};
@@ -140,6 +154,7 @@ class TarnelPelvane : public TarnelPelvaneBinding, public LearningState {
   // construction values.
   bool mPrepared = false;
   bool mStraightforwardEQ = false;
+  bool mStraightforwardChain = false;
 };
 
 // The plug-in factory: creates instances one at a time across the process.

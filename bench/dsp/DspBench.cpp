@@ -14,6 +14,7 @@
 #include "ComplexFFT.h"
 #include "EqWavefront.h"
 #include "FetCompressor.h"
+#include "SideBySide.h"
 #include "autoEQ31Bands.h"
 
 #ifdef TP_BENCH_HAVE_FFTW
@@ -152,7 +153,23 @@ void BM_AutoEQFilterOnly(benchmark::State& state)
 BENCHMARK(BM_AutoEQFilterOnly<false>)->Name("AutoEQ/filter/band-by-band");
 BENCHMARK(BM_AutoEQFilterOnly<true>)->Name("AutoEQ/filter/fast");
 
-// The compressors as the plug-in runs them: one model per channel.
+// The compressors as the plug-in runs them: one model per channel; straightforward (0), each channel through
+// the fast kernel (1), both channels side by side (2).
+template <int Form, typename M>
+void RunStereo(M (&m)[2], std::vector<double> (&x)[2])
+{
+  if (Form == 2)
+    ProcessSideBySide(m[0], x[0].data(), m[1], x[1].data(), kBlock);
+  for (int ch = 0; Form != 2 && ch < 2; ++ch)
+  {
+    if (Form == 0)
+      m[ch].Process(x[ch].data(), kBlock);
+    else
+      m[ch].ProcessFast(x[ch].data(), kBlock);
+  }
+}
+
+template <int Form>
 void BM_FetCompressor(benchmark::State& state)
 {
   FetCompressor f[2];
@@ -170,16 +187,17 @@ void BM_FetCompressor(benchmark::State& state)
   for (auto _ : state)
   {
     for (int ch = 0; ch < 2; ++ch)
-    {
       std::copy(in[ch].begin(), in[ch].end(), x[ch].begin());
-      f[ch].Process(x[ch].data(), kBlock);
-    }
+    RunStereo<Form>(f, x);
     benchmark::DoNotOptimize(x[0].data());
   }
   PerStereoSample(state, kBlock);
 }
-BENCHMARK(BM_FetCompressor)->Name("Compressor/FET");
+BENCHMARK(BM_FetCompressor<0>)->Name("Compressor/FET");
+BENCHMARK(BM_FetCompressor<1>)->Name("Compressor/FET/fast");
+BENCHMARK(BM_FetCompressor<2>)->Name("Compressor/FET/side-by-side");
 
+template <int Form>
 void BM_BusCompressor(benchmark::State& state)
 {
   BusCompressor b[2];
@@ -199,13 +217,15 @@ void BM_BusCompressor(benchmark::State& state)
     {
       std::copy(in[ch].begin(), in[ch].end(), x[ch].begin());
       b[ch].ResetMinGain();
-      b[ch].Process(x[ch].data(), kBlock);
     }
+    RunStereo<Form>(b, x);
     benchmark::DoNotOptimize(x[0].data());
   }
   PerStereoSample(state, kBlock);
 }
-BENCHMARK(BM_BusCompressor)->Name("Compressor/Bus");
+BENCHMARK(BM_BusCompressor<0>)->Name("Compressor/Bus");
+BENCHMARK(BM_BusCompressor<1>)->Name("Compressor/Bus/fast");
+BENCHMARK(BM_BusCompressor<2>)->Name("Compressor/Bus/side-by-side");
 
 void BM_AdaptiveCompressor(benchmark::State& state)
 {

@@ -204,12 +204,12 @@ TEST_F(AutoEQTest, WholeBlocksMatchReferenceOnBothSchedules)
 
 TEST(AutoEQSchedules, FastPathIsBitIdenticalToBandByBand)
 {
-  // Block sizes around the wavefront depth and the measurement chunk, gains with some bands at exactly 0 dB;
-  // with the wider vector path (where the processor has it) and without.
-  const int sizes[] = {1, 2, 3, 17, 30, 31, 32, 64, 511, 2048, autoEQ31Bands::kMidBufferSize + 77};
-  for (int fs : {44100, 88200, 96000})
+  // Block sizes around the wavefront depths and the measurement chunk, gains with some bands at exactly 0 dB;
+  // with eight-lane, four-lane (where the processor has them) and two-lane vectors.
+  const int sizes[] = {1, 2, 3, 11, 12, 13, 17, 30, 31, 32, 64, 511, 2048, autoEQ31Bands::kMidBufferSize + 77};
+  for (auto [fs, lanes] : {std::pair{44100, 8}, std::pair{88200, 2}, std::pair{96000, 4}, std::pair{48000, 8}})
   {
-    eq_wavefront::SetWidePathAllowed(fs != 88200);
+    eq_wavefront::SetWidestLanes(lanes);
     autoEQ31Bands fast, plain;
     PluginSetup(fast, fs);
     PluginSetup(plain, fs);
@@ -227,8 +227,8 @@ TEST(AutoEQSchedules, FastPathIsBitIdenticalToBandByBand)
       ASSERT_EQ(std::memcmp(l.data(), l2.data(), n * sizeof(double)), 0) << fs << " n=" << n;
       ASSERT_EQ(std::memcmp(r.data(), r2.data(), n * sizeof(double)), 0) << fs << " n=" << n;
       ASSERT_TRUE(refdata::Matches(FullState(fast), FullState(plain), true)) << fs << " n=" << n;
-      // Zero a few bands so the cascade has gaps.
-      for (int b : {0, 7, 30})
+      // Zero a few bands so the cascade has gaps and ever fewer stages.
+      for (int b : {0, 7, 30, 3 * (n % 9), 20 + n % 7})
       {
         fast.SetBandGain(0.0, b);
         plain.SetBandGain(0.0, b);
@@ -236,6 +236,39 @@ TEST(AutoEQSchedules, FastPathIsBitIdenticalToBandByBand)
     }
   }
   eq_wavefront::SetWidePathAllowed(true);
+}
+
+TEST(AutoEQSchedules, EveryCascadeLengthIsBitIdenticalAtEveryVectorWidth)
+{
+  // 1 to 31 filtered bands: every split of the cascade into passes and every filling of a last vector.
+  for (int lanes : {8, 4, 2})
+  {
+    eq_wavefront::SetWidestLanes(lanes);
+    for (int stages = 1; stages <= autoEQ31Bands::kNumBands; ++stages)
+    {
+      autoEQ31Bands fast, plain;
+      for (autoEQ31Bands* eq : {&fast, &plain})
+      {
+        PluginSetup(*eq, 96000);
+        eq->SetCorrectionOn(false);
+        for (int b = 0; b < autoEQ31Bands::kNumBands; ++b)
+          eq->SetBandGain(b < stages ? 1.0 + 0.3 * b : 0.0, (b * 7) % autoEQ31Bands::kNumBands);
+      }
+      for (int n : {5, 100, 37})
+      {
+        std::vector<double> l = Noise(static_cast<unsigned>(stages + n), n, 0.7), r = Noise(99u + n, n, 0.4);
+        std::vector<double> l2 = l, r2 = r;
+        double* ch[2] = {l.data(), r.data()};
+        double* ch2[2] = {l2.data(), r2.data()};
+        fast.Process(ch, n);
+        plain.ProcessBandByBand(ch2, n);
+        ASSERT_EQ(std::memcmp(l.data(), l2.data(), n * sizeof(double)), 0) << lanes << " lanes, " << stages;
+        ASSERT_EQ(std::memcmp(r.data(), r2.data(), n * sizeof(double)), 0) << lanes << " lanes, " << stages;
+      }
+      ASSERT_TRUE(refdata::Matches(FullState(fast), FullState(plain), true)) << lanes << " lanes, " << stages;
+    }
+  }
+  eq_wavefront::SetWidestLanes(8);
 }
 
 TEST(AutoEQStability, BandsAtOrAboveNyquistStayStableAndHarmless)

@@ -1,5 +1,6 @@
 // Once sizes are set, a block allocates nothing: learning or not, FAT or GLUE, mono or stereo, oversampled
-// or not, with parameter changes, a learning restart and shorter blocks in between.
+// or not (the fast paths: compressors side by side, two-channel oversampling), with parameter changes, a
+// learning restart, a deactivate and activate, a NaN from upstream and shorter blocks in between.
 #include <gtest/gtest.h>
 
 // The counting allocator below hands out malloc memory for every form of new.
@@ -7,6 +8,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include "PluginTestSupport.h"
@@ -48,7 +50,8 @@ TEST(PluginAllocations, NoAllocationPerBlockOnceSizesAreSet) {
       for (int type : {0, 1}) {
         auto p = MakePlugin(rate, 512, channels);
         SetParam(*p, TarnelPelvane::kCompressionType, type);
-        const auto in = LearningSignal(rate, rate * 5);
+        auto in = LearningSignal(rate, rate * 5);
+        in[0][static_cast<size_t>(rate)] = std::numeric_limits<double>::quiet_NaN();
         std::vector<std::vector<double>> out(2, std::vector<double>(in[0].size()));
         // Warm-up block: the first block configures the chain.
         const double* ins0[2] = {in[0].data(), in[1].data()};
@@ -70,6 +73,10 @@ TEST(PluginAllocations, NoAllocationPerBlockOnceSizesAreSet) {
           p->ProcessDouble(ins, outs, n);
           gCounting = false;
           if (blockIndex == 300) p->RestartLearning();
+          if (blockIndex == 200) {
+            p->ActivationChanged(false);
+            p->ActivationChanged(true);
+          }
           pos += n;
           ++blockIndex;
         }

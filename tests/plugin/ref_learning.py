@@ -5,9 +5,14 @@ amount of 0, so the equaliser and the compressor stage pass the signal and only 
 learning step runs the FET-style model (mode 4 settings) and the bus model (preset 1, auto release) exactly as
 the plug-in configures them.
 
+Learning is restarted once (as the page does) before call RESTART_CALL, long after the threshold was set, and
+that call starts with QUIET_SAMPLES quiet samples on both channels: its power tracker stays empty, and the
+threshold step must still run on the threshold already learned.
+
 Writes learning.txt: one line per chain call:
   call inputGain learnedThreshDB powerTracker peakPowerTracker pidIntegral isLearning learnedSamples
-and end.txt: the call after which learning ended, the RMS and the peak.
+end.txt: the call after which learning ended, the RMS and the peak; restart.txt: the restart call, the number of
+quiet samples and their scale.
 """
 import argparse
 import math
@@ -17,10 +22,19 @@ DB_TO_LOG = 0.1151292546497
 RATE = 96000
 BLOCK = 512
 SECONDS = 6.0
+RESTART_CALL = 150
+QUIET_SAMPLES = 64
+QUIET_SCALE = 0.01
+THRESH_MIN = -150.0
+THRESH_MAX = 50.0
 
 
 def db(x):
     return 20.0 * math.log10(max(1e-9, abs(max(x, 1e-12))))
+
+
+def clamp_threshold(t):
+    return min(THRESH_MAX, max(THRESH_MIN, t))
 
 
 def tc(t, fs):
@@ -183,9 +197,18 @@ def main():
               learning=True)
     lines = []
     end = None
+    quiet_call_ran_bus = False
     for call in range(frames // BLOCK):
         chans = [left[call * BLOCK:(call + 1) * BLOCK], right[call * BLOCK:(call + 1) * BLOCK]]
         n = BLOCK
+        if call == RESTART_CALL:
+            # The restart keeps the learned threshold, the controller's integral and error and the tolerance
+            # count; it clears the rest.
+            assert st["thresh"] != 0.0 and st["learning"]
+            st.update(h=0.0, g=0.0, count=0, gain=1.0, hist=[], learning=True)
+            for ch in chans:
+                for i in range(QUIET_SAMPLES):
+                    ch[i] *= QUIET_SCALE
         if st["learning"]:
             ms = 0.0
             for ch in chans:
@@ -231,17 +254,20 @@ def main():
                 mean = sum(st["hist"]) / m
                 var = sum((v - mean) * (v - mean) for v in st["hist"]) / m
                 stable = m > 50 and var < 0.1
-                if h > 0.0:
+                # Waits for a level only while the threshold is unset.
+                if st["thresh"] != 0.0 or h > 0.0:
                     thresh = st["thresh"]
                     if thresh == 0.0:
-                        thresh = db(math.sqrt(h)) - 8.0
+                        thresh = clamp_threshold(db(math.sqrt(h)) - 8.0)
                     bus.set_threshold(thresh)
                     bus.min_gain = 1.0
                     bus.process(chans[0])
                     r = bus.min_gain_db()
                     if not abs(r + 9.0) < 0.5:
-                        thresh += (-9.0 - r) * 0.25
+                        thresh = clamp_threshold(thresh + (-9.0 - r) * 0.25)
                     st["thresh"] = thresh
+                    if call == RESTART_CALL:
+                        quiet_call_ran_bus = h == 0.0
                 elapsed = (prev + n) / rate
                 if elapsed > 1 * 10.0 or (converged and stable):
                     st["learning"] = False
@@ -252,6 +278,9 @@ def main():
                                                   1 if st["learning"] else 0, st["count"]))
         if end is not None and call > end[0] + 3:
             break
+    assert quiet_call_ran_bus, "the quiet call after the restart must run the threshold step on an empty tracker"
+    with open(os.path.join(out, "restart.txt"), "w") as f:
+        f.write("%d %d %r\n" % (RESTART_CALL, QUIET_SAMPLES, QUIET_SCALE))
     with open(os.path.join(out, "learning.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
     with open(os.path.join(out, "end.txt"), "w") as f:

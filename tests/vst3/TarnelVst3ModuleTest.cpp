@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include <vst3/MemoryStream.h>
 #include <vst3/StringConvert.h>
@@ -237,6 +238,45 @@ TEST_F(TarnelModule, Processes64Bit) {
   auto p = Make();
   ASSERT_TRUE(p);
   ExpectRenders(*p, vst3::kSample64);
+}
+
+// One NaN or infinity from upstream on one channel: the other channel is untouched, the bad one goes on with
+// the sample as silence; a deactivate and activate then clear the filters' and compressors' running state.
+TEST_F(TarnelModule, BadSampleAndReactivationThroughTheModule) {
+  auto p = Make();
+  ASSERT_TRUE(p);
+  auto q = Make();
+  ASSERT_TRUE(q);
+  for (auto* x : {p.get(), q.get()}) {
+    ASSERT_EQ(x->Setup(48000, 128), vst3::kResultOk);
+    x->SetActive(true);
+  }
+  auto in = Noise(48000, 0.5f);
+  auto silent = in;
+  silent[0][4000] = 0.0f;
+  in[0][4000] = std::numeric_limits<float>::quiet_NaN();
+  in[0][9000] = std::numeric_limits<float>::infinity();
+  silent[0][9000] = 0.0f;
+  std::vector<std::vector<float>> out(2), expected(2);
+  ASSERT_TRUE(p->Render(in, out, 128, {}));
+  ASSERT_TRUE(q->Render(silent, expected, 128, {}));
+  EXPECT_EQ(out, expected);
+  double late = 0.0;
+  for (size_t i = 0; i < out[0].size(); ++i) {
+    ASSERT_TRUE(std::isfinite(out[0][i])) << i;
+    if (i > 33000) late += out[0][i] * out[0][i];
+  }
+  EXPECT_GT(late, 1.0);
+  // Silence right after a deactivate and activate is silence: nothing rings on.
+  p->SetActive(false);
+  p->SetActive(true);
+  const std::vector<std::vector<float>> quiet(2, std::vector<float>(512, 0.0f));
+  std::vector<std::vector<float>> after(2);
+  ASSERT_TRUE(p->Render(quiet, after, 128, {}));
+  for (int c = 0; c < 2; ++c)
+    for (float v : after[c]) ASSERT_EQ(v, 0.0f);
+  p->SetActive(false);
+  q->SetActive(false);
 }
 
 TEST_F(TarnelModule, HostBypassPassesInputDelayedByTheLatency) {

@@ -83,6 +83,16 @@ void BusCompressor::SetThreshold(double dB)
 
 double BusCompressor::GetMinGainDb() const { return tp_dsp::LinearToDb(mMinGain); }
 
+void BusCompressor::ClearState()
+{
+  mSideChain = 0.0;
+  mDetectorValue = 0.0;
+  mCurrentGain = 1.0;
+  mEnv1 = 0.0;
+  mEnv2 = 0.0;
+  mMinGain = 1.0;
+}
+
 void BusCompressor::Process(double* samples, int n)
 {
   ScopedFlushDenormals noDenormals;
@@ -106,4 +116,39 @@ void BusCompressor::Process(double* samples, int n)
     mMinGain = std::min(mMinGain, g);
     samples[i] = x * g;
   }
+  ClearIfNotFinite();
+}
+
+// A detector that overflowed would hold the gain at NaN for good: start over instead.
+void BusCompressor::ClearIfNotFinite()
+{
+  if (!std::isfinite(mEnv1) || !std::isfinite(mEnv2) || !std::isfinite(mCurrentGain))
+    ClearState();
+}
+
+BusCompressor::Kernel BusCompressor::LoadKernel() const
+{
+  return Kernel{&mGainComputer, static_cast<double>(mGainExponent), mDetectorGain, mKneeStart, mThresholdLinear,
+                mAttack1, mRelease1, mAttack2, mRelease2, mEnvelopeMix, mAutoRelease,
+                mSideChain, mDetectorValue, mCurrentGain, mEnv1, mEnv2, mMinGain};
+}
+
+void BusCompressor::StoreKernel(const Kernel& k)
+{
+  mSideChain = k.sideChain;
+  mDetectorValue = k.detectorValue;
+  mCurrentGain = k.gain;
+  mEnv1 = k.env1;
+  mEnv2 = k.env2;
+  mMinGain = k.minGain;
+  ClearIfNotFinite();
+}
+
+void BusCompressor::ProcessFast(double* samples, int n)
+{
+  ScopedFlushDenormals noDenormals;
+  Kernel k = LoadKernel();
+  for (int i = 0; i < n; ++i)
+    samples[i] = k.Tick(samples[i]);
+  StoreKernel(k);
 }

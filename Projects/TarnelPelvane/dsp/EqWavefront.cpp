@@ -20,7 +20,7 @@ constexpr int kStagesPerPass = 3;
 // Vectors of two bands per pass of the measurement, for the same reason.
 constexpr int kMeasureVectors = 2;
 
-std::atomic<bool> gWideAllowed{true};
+std::atomic<int> gWidestLanes{8};
 
 // A pass of S cascaded stereo biquads over the block, in place. Step t runs stage j on sample t - j, taking
 // as input the output stage j - 1 produced in step t - 1 (its y1): the S stages of one step are independent
@@ -104,21 +104,30 @@ void FilterCascade(RBJ::BiquadFilter* const* ch0Stages, RBJ::BiquadFilter* const
 {
   if (n <= 0)
     return;
-  int j = gWideAllowed.load(std::memory_order_relaxed) ? FilterCascadeWide(ch0Stages, ch1Stages, numStages, ch0, ch1, n) : 0;
+  int j = 0;
+  const int lanes = gWidestLanes.load(std::memory_order_relaxed);
+  if (lanes >= 8)
+    j = FilterCascadeWide512(ch0Stages, ch1Stages, numStages, ch0, ch1, n);
+  if (lanes >= 4)
+    j += FilterCascadeWide(ch0Stages + j, ch1Stages + j, numStages - j, ch0, ch1, n);
   for (; j + kStagesPerPass <= numStages; j += kStagesPerPass)
     CascadePass<kStagesPerPass>(ch0Stages + j, ch1Stages + j, ch0, ch1, n);
   for (; j < numStages; ++j)
     CascadePass<1>(ch0Stages + j, ch1Stages + j, ch0, ch1, n);
 }
 
-void SetWidePathAllowed(bool allowed) { gWideAllowed.store(allowed, std::memory_order_relaxed); }
+void SetWidePathAllowed(bool allowed) { SetWidestLanes(allowed ? 8 : 2); }
+void SetWidestLanes(int lanes) { gWidestLanes.store(lanes, std::memory_order_relaxed); }
 
 void MeasureBands(RBJ::BandPass* filters, BandEnvelope* envelopes, int numBands, const double* input, int n,
                   double peakScale, double* peaks)
 {
   if (n <= 0)
     return;
-  if (gWideAllowed.load(std::memory_order_relaxed) && MeasureBandsWide(filters, envelopes, numBands, input, n, peakScale, peaks))
+  const int lanes = gWidestLanes.load(std::memory_order_relaxed);
+  if (lanes >= 8 && MeasureBandsWide512(filters, envelopes, numBands, input, n, peakScale, peaks))
+    return;
+  if (lanes >= 4 && MeasureBandsWide(filters, envelopes, numBands, input, n, peakScale, peaks))
     return;
   MeasureAllT<v2d, v2i, kMeasureVectors>(filters, envelopes, numBands, input, n, peakScale, peaks);
 }

@@ -21,6 +21,9 @@ void MeasureBands(RBJ::BandPass* filters, BandEnvelope* envelopes, int numBands,
 // Lets tests and benchmarks run the baseline measurement on a processor that has the wider path (both give the
 // same bits). Allowed by default.
 void SetWidePathAllowed(bool allowed);
+// The widest vectors the equaliser may use, in doubles (2, 4 or 8; the processor may offer fewer). For tests that
+// compare every width on one machine. 8 by default.
+void SetWidestLanes(int lanes);
 
 // The same measurement with four bands per vector where the processor has them (AVX2 builds); returns false
 // when it did not run.
@@ -30,4 +33,12 @@ bool MeasureBandsWide(RBJ::BandPass* filters, BandEnvelope* envelopes, int numBa
 // returns how many stages it ran (0 when it did not run).
 int FilterCascadeWide(RBJ::BiquadFilter* const* ch0Stages, RBJ::BiquadFilter* const* ch1Stages, int numStages,
                       double* ch0, double* ch1, int n);
+// The measurement with eight bands per vector where the processor has them (AVX-512 builds); returns false when
+// it did not run.
+bool MeasureBandsWide512(RBJ::BandPass* filters, BandEnvelope* envelopes, int numBands, const double* input, int n,
+                         double peakScale, double* peaks);
+// The leading stages of the cascade with four stages per vector where the processor has them (AVX-512 builds);
+// returns how many stages it ran (0 when it did not run).
+int FilterCascadeWide512(RBJ::BiquadFilter* const* ch0Stages, RBJ::BiquadFilter* const* ch1Stages, int numStages,
+                         double* ch0, double* ch1, int n);
 } // namespace eq_wavefront

@@ -69,6 +69,15 @@ void FetCompressor::SetRatioMode(int mode)
   }
 }
 
+void FetCompressor::ClearState()
+{
+  mSideChain = 0.0;
+  mDetectorValue = 0.0;
+  mCurrentGain = 1.0;
+  mEnv1 = 0.0;
+  mEnv2 = 0.0;
+}
+
 void FetCompressor::Process(double* samples, int n)
 {
   ScopedFlushDenormals noDenormals;
@@ -86,4 +95,37 @@ void FetCompressor::Process(double* samples, int n)
     mCurrentGain = g;
     samples[i] = g * s * mOutputGain;
   }
+  ClearIfNotFinite();
+}
+
+// A detector that overflowed would hold the gain at NaN for good: start over instead.
+void FetCompressor::ClearIfNotFinite()
+{
+  if (!std::isfinite(mEnv1) || !std::isfinite(mEnv2) || !std::isfinite(mCurrentGain))
+    ClearState();
+}
+
+FetCompressor::Kernel FetCompressor::LoadKernel() const
+{
+  return Kernel{&mGainComputer, static_cast<double>(mGainExponent), mInputGain, mOutputGain, mDetectorGain,
+                mAttack1, mRelease1, mAttack2, mRelease2, mSideChain, mDetectorValue, mCurrentGain, mEnv1, mEnv2};
+}
+
+void FetCompressor::StoreKernel(const Kernel& k)
+{
+  mSideChain = k.sideChain;
+  mDetectorValue = k.detectorValue;
+  mCurrentGain = k.gain;
+  mEnv1 = k.env1;
+  mEnv2 = k.env2;
+  ClearIfNotFinite();
+}
+
+void FetCompressor::ProcessFast(double* samples, int n)
+{
+  ScopedFlushDenormals noDenormals;
+  Kernel k = LoadKernel();
+  for (int i = 0; i < n; ++i)
+    samples[i] = k.Tick(samples[i]);
+  StoreKernel(k);
 }

@@ -24,17 +24,34 @@ void BiquadFilter::SetPassThrough()
 
 void BiquadFilter::SetSilent() { mB0 = mB1 = mB2 = mA1 = mA2 = 0.0; }
 
+PeakingEQ::Shape PeakingEQ::ShapeFor(double centre, double Q, double sampleRate)
+{
+  Shape s;
+  s.designable = IsDesignable(centre, sampleRate);
+  if (!s.designable)
+    return s;
+  const double w0 = kTwoPi * centre / sampleRate;
+  s.sinW0 = std::sin(w0);
+  s.cosW0 = std::cos(w0);
+  s.Q = Q;
+  return s;
+}
+
 void PeakingEQ::Design(double gainDB, double centre, double Q, double sampleRate)
 {
-  if (!IsDesignable(centre, sampleRate))
+  Design(gainDB, ShapeFor(centre, Q, sampleRate));
+}
+
+void PeakingEQ::Design(double gainDB, const Shape& shape)
+{
+  if (!shape.designable)
   {
     SetPassThrough();
     return;
   }
-  const double w0 = kTwoPi * centre / sampleRate;
-  const double alpha = std::sin(w0) / (2.0 * Q);
+  const double alpha = shape.sinW0 / (2.0 * shape.Q);
   const double A = std::pow(10.0, gainDB / 40.0);
-  const double cw = std::cos(w0);
+  const double cw = shape.cosW0;
   const double a0 = 1.0 + alpha / A;
   mB0 = (1.0 + alpha * A) / a0;
   mB1 = -2.0 * cw / a0;

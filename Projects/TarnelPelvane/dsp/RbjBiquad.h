@@ -33,7 +33,24 @@ protected:
 class PeakingEQ : public BiquadFilter
 {
 public:
+  // What a design takes from centre, Q and rate; the gain changes far more often than these.
+  struct Shape
+  {
+    bool designable = false;
+    double sinW0 = 0.0;
+    double cosW0 = 1.0;
+    double Q = 1.0;
+  };
+  static Shape ShapeFor(double centre, double Q, double sampleRate);
+
   void Design(double gainDB, double centre, double Q, double sampleRate);
+  // The same design from a shape computed once: the same value as Design at that centre, Q and rate.
+  void Design(double gainDB, const Shape& shape);
+  // Takes over the coefficients of another filter (not its state).
+  void CopyCoefficients(const BiquadFilter& other)
+  {
+    mB0 = other.mB0, mB1 = other.mB1, mB2 = other.mB2, mA1 = other.mA1, mA2 = other.mA2;
+  }
 };
 
 // Band-pass with constant skirt gain (peak gain Q). A centre at or above the Nyquist frequency has no stable

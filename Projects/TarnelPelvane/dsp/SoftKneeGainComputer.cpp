@@ -25,10 +25,30 @@ void SoftKneeGainComputer::SetKnee(Side& s, double widthDB)
   s.kneeHigh = s.threshold + widthDB / 2.0;
 }
 
-void SoftKneeGainComputer::SetPositiveThreshold(double dB) { SetThreshold(mPos, dB); }
+void SoftKneeGainComputer::SetPositiveThreshold(double dB)
+{
+  SetThreshold(mPos, dB);
+  UpdateQuietBound();
+}
 void SoftKneeGainComputer::SetNegativeThreshold(double dB) { SetThreshold(mNeg, dB); }
-void SoftKneeGainComputer::SetPositiveKnee(double widthDB) { SetKnee(mPos, widthDB); }
+void SoftKneeGainComputer::SetPositiveKnee(double widthDB)
+{
+  SetKnee(mPos, widthDB);
+  UpdateQuietBound();
+}
 void SoftKneeGainComputer::SetNegativeKnee(double widthDB) { SetKnee(mNeg, widthDB); }
+
+void SoftKneeGainComputer::UpdateQuietBound()
+{
+  // The curve is 0 dB at any level L <= m: outside the knee (L <= kneeLow) and not above the threshold.
+  const double m = mPos.width > 0.0 ? std::min(mPos.kneeLow, mPos.threshold) : mPos.threshold;
+  // A relative margin of 1e-7 is 8.7e-7 dB, millions of times the error of log10, exp and the products here.
+  // The level floor of -180 dB must lie below m, or a tiny detector value would read as -180 dB > m.
+  if (std::isfinite(m) && m > -170.0 && m < 170.0)
+    mQuietBound = tp_dsp::DbToLinear(m) * (1.0 - 1e-7);
+  else
+    mQuietBound = -1.0;
+}
 
 double SoftKneeGainComputer::ComputeGain(double x) const
 {

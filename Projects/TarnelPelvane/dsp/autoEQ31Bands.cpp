@@ -39,8 +39,9 @@ autoEQ31Bands::autoEQ31Bands()
 
 void autoEQ31Bands::DesignPeaking(int band)
 {
-  for (int ch = 0; ch < 2; ++ch)
-    mPeaking[ch][band].Design(mGains[band], mCentres[band], mQs[band], mSampleRate);
+  // Both channels get the same design; only the gain changes between calls.
+  mPeaking[0][band].Design(mGains[band], mShapes[band]);
+  mPeaking[1][band].CopyCoefficients(mPeaking[0][band]);
 }
 
 void autoEQ31Bands::SetSampleRate(int sampleRate)
@@ -53,6 +54,7 @@ void autoEQ31Bands::SetSampleRate(int sampleRate)
   {
     const double f = mCentres[i];
     mQs[i] = 2.0 * f / (f * kSixthOctave - f / kSixthOctave);
+    mShapes[i] = RBJ::PeakingEQ::ShapeFor(f, mQs[i], sampleRate);
     DesignPeaking(i);
     mAnalysis[i].Design(f, mQs[i], sampleRate);
   }
@@ -99,6 +101,7 @@ void autoEQ31Bands::ProcessBandByBand(double** channels, int n)
     }
   }
   MeasureBandByBand(channels, n);
+  RecoverNonFinite();
   if (mCorrectionOn)
     ApplyCorrection(n);
 }
@@ -122,8 +125,58 @@ void autoEQ31Bands::Process(double** channels, int n)
   if (n > 0)
     eq_wavefront::FilterCascade(stages[0], stages[1], numStages, channels[0], channels[1], n);
   MeasureSideBySide(channels, n);
+  RecoverNonFinite();
   if (mCorrectionOn)
     ApplyCorrection(n);
+}
+
+namespace
+{
+bool StateFinite(const RBJ::BiquadFilter& f)
+{
+  return std::isfinite(f.mX1) && std::isfinite(f.mX2) && std::isfinite(f.mY1) && std::isfinite(f.mY2);
+}
+
+void ClearState(RBJ::BiquadFilter& f) { f.mX1 = f.mX2 = f.mY1 = f.mY2 = 0.0; }
+} // namespace
+
+void autoEQ31Bands::ClearRunningState()
+{
+  for (int i = 0; i < kNumBands; ++i)
+  {
+    ClearState(mPeaking[0][i]);
+    ClearState(mPeaking[1][i]);
+    ClearState(mAnalysis[i]);
+    mEnvelopes[i].mEnvelope = 0.0;
+    mEnvelopes[i].mSecondState = 0.0;
+  }
+}
+
+// Input that overflows a filter would leave its band ringing NaN for good; every part that is no longer finite
+// starts over instead, and a gain that is no longer finite goes back to flat.
+void autoEQ31Bands::RecoverNonFinite()
+{
+  for (int i = 0; i < kNumBands; ++i)
+  {
+    for (int ch = 0; ch < 2; ++ch)
+      if (!StateFinite(mPeaking[ch][i]))
+        ClearState(mPeaking[ch][i]);
+    if (!StateFinite(mAnalysis[i]) || !std::isfinite(mEnvelopes[i].mEnvelope))
+    {
+      ClearState(mAnalysis[i]);
+      mEnvelopes[i].mEnvelope = 0.0;
+    }
+    if (!std::isfinite(mLevels[i]))
+      mLevels[i] = 0.0;
+    if (!std::isfinite(mHolds[i]))
+      mHolds[i] = 0.0;
+    if (!std::isfinite(mGains[i]) || !std::isfinite(mBaseGains[i]))
+    {
+      mGains[i] = mBaseGains[i] = 0.0;
+      if (mSampleRate > 0)
+        DesignPeaking(i);
+    }
+  }
 }
 
 void autoEQ31Bands::MeasureBandByBand(double** channels, int n)

@@ -30,6 +30,8 @@ public:
   void Process(double** channels, int n);
   // The straightforward form: one pass per filter and one measurement pass per band.
   void ProcessBandByBand(double** channels, int n);
+  // Clears the running state of every filter and envelope (a host's reset); gains and holds stay.
+  void ClearRunningState();
 
   // Correction of the selected curve mode (mode 0 is the one in use; 1 and 2 are alternative curves): fills the
   // per-band factors from the holds.
@@ -78,6 +80,7 @@ private:
   void DesignPeaking(int band);
   void ComputeCorrectionMean(const double* target);
   void ComputeCorrectionMedian();
+  void RecoverNonFinite();
   void MeasureBandByBand(double** channels, int n);
   void MeasureSideBySide(double** channels, int n);
 
@@ -91,6 +94,7 @@ private:
   std::array<double, kNumBands> mCentres{};
   std::array<double, kNumBands> mQs{};
   std::array<RBJ::PeakingEQ, kNumBands> mPeaking[2];
+  std::array<RBJ::PeakingEQ::Shape, kNumBands> mShapes{};
   std::array<RBJ::BandPass, kNumBands> mAnalysis;
   std::array<BandEnvelope, kNumBands> mEnvelopes;
   bool mCorrectionOn = false;
