@@ -12,10 +12,6 @@
 
 namespace UserFiles {
 
-FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
-
-bool SyncFile(FILE* f) { return fsync(fileno(f)) == 0; }
-
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 
 bool EnsureFolder(const std::string& folder) {

@@ -3,7 +3,15 @@
 #include <atomic>
 #include <cstdio>
 
+#include "FileUtf8.h"
+
 namespace UserFiles {
+
+FILE* OpenFile(const std::string& path, const char* mode) { return fx::OpenFileUtf8(path.c_str(), mode); }
+
+FILE* OpenRegularFile(const std::string& path) { return fx::OpenRegularFileUtf8(path.c_str()); }
+
+bool SyncFile(FILE* f) { return fx::SyncFile(f); }
 
 // Unique across the processes that share the settings folder (the process id) and within one process (a
 // counter), so two writers never fill the same temporary file.

@@ -1,5 +1,4 @@
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,26 +7,6 @@
 #include "UserFiles.h"
 
 namespace UserFiles {
-
-FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
-
-FILE* OpenRegularFile(const std::string& path) {
-  // Non-blocking, so opening a FIFO returns at once; the type is then checked on what was opened.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  FILE* f = fdopen(fd, "rb");
-  if (!f) close(fd);
-  return f;
-}
-
-bool SyncFile(FILE* f) { return fsync(fileno(f)) == 0; }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 

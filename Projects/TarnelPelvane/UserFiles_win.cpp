@@ -29,25 +29,6 @@ std::string Utf8(const wchar_t* w) {
 
 }  // namespace
 
-FILE* OpenFile(const std::string& path, const char* mode) {
-  return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
-}
-
-FILE* OpenRegularFile(const std::string& path) {
-  FILE* f = OpenFile(path, "rb");
-  if (!f) return nullptr;
-  // Pipes and devices (CON, NUL, COM1, ...) are no files to read preferences or states from.
-  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
-  if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) {
-    std::fclose(f);
-    return nullptr;
-  }
-  return f;
-}
-
-// The rename below writes through; the data itself reaches the disk with the file's close.
-bool SyncFile(FILE*) { return true; }
-
 unsigned long ProcessId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
 
 bool EnsureFolder(const std::string& folder) {

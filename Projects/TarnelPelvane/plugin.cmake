@@ -22,7 +22,7 @@ elseif(NOT APPLE)  # macOS: mac-platform/UserFiles_mac.cpp
   target_sources(tarnel_engine PRIVATE ${TARNEL_DIR}/UserFiles_linux.cpp)
 endif()
 target_include_directories(tarnel_engine PUBLIC ${TARNEL_DIR})
-target_link_libraries(tarnel_engine PUBLIC tp::json)
+target_link_libraries(tarnel_engine PUBLIC fx_core tp::json)
 
 function(tarnel_add_plugin name binding_dir binding_target)
   set(dir ${TARNEL_PLUGIN_SOURCE_DIR})
