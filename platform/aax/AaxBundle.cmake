@@ -1,3 +1,5 @@
+include(TpModuleLink)
+
 # tp_add_aax_module(NAME <target> SOURCES <files...> [LIBS <targets...>] [OUTPUT_DIR <dir>]
 #                   [OUTPUT_NAME <name>])
 #
@@ -26,9 +28,7 @@ function(tp_add_aax_module)
   else()
     set(arch x86_64-linux)
     set(suffix .so)
-    # Only the entry points are visible, so two modules in one host process never share symbols.
-    set_target_properties(${M_NAME} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-    target_link_options(${M_NAME} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+    tp_module_link_options(${M_NAME})
   endif()
   set_target_properties(${M_NAME} PROPERTIES
     PREFIX "" SUFFIX ${suffix} OUTPUT_NAME ${M_OUTPUT_NAME}

@@ -1,3 +1,5 @@
+include(TpModuleLink)
+
 # tp_add_vst3_module(NAME <target> SOURCES <files...> [LIBS <targets...>] [OUTPUT_DIR <dir>]
 #                    [OUTPUT_NAME <name>])
 #
@@ -28,14 +30,7 @@ function(tp_add_vst3_module)
   else()
     set(arch x86_64-linux)
     set(suffix .so)
-    # Only the entry points are visible, so two modules in one host process never share symbols.
-    set_target_properties(${M_NAME} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-    target_link_options(${M_NAME} PRIVATE -Wl,--exclude-libs,ALL)
-    # clang links its sanitizer and fuzzer runtimes into executables only: a module built with them takes
-    # those symbols from the host process, so only there may it have undefined ones.
-    if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (TP_SANITIZE OR TP_LIBFUZZER)))
-      target_link_options(${M_NAME} PRIVATE -Wl,--no-undefined)
-    endif()
+    tp_module_link_options(${M_NAME})
   endif()
   set_target_properties(${M_NAME} PROPERTIES
     PREFIX "" SUFFIX ${suffix} OUTPUT_NAME ${M_OUTPUT_NAME}
