@@ -38,18 +38,39 @@ std::unique_ptr<vst3host::Plugin> MakeRunning(vst3host::Module& module) {
   return plugin;
 }
 
+// One case's own copy of the module, loaded with an instance processing; deactivated, unloaded and removed
+// when the case ends.
+struct RunningCopy {
+  RunningCopy(const std::string& caseName, bool withLoader) : bundle(CopyBundle(caseName, withLoader)) {
+    std::string error;
+    module = vst3host::Module::Load(bundle.string(), &error);
+    EXPECT_TRUE(module) << error;
+    if (module) plugin = MakeRunning(*module);
+  }
+  ~RunningCopy() {
+    if (plugin) {
+      EXPECT_EQ(plugin->SetActive(false), vst3::kResultOk);
+    }
+    plugin.reset();
+    module.reset();
+    std::error_code ignored;
+    fs::remove_all(bundle.parent_path(), ignored);
+  }
+  fs::path bundle;
+  std::unique_ptr<vst3host::Module> module;
+  std::unique_ptr<vst3host::Plugin> plugin;
+};
+
 bool RendersAudio(vst3host::Plugin& plugin) {
   std::vector<std::vector<float>> in(2, std::vector<float>(4800, 0.1f)), out(2, std::vector<float>(4800));
   return plugin.Render(in, out, 512) && out.size() == 2 && out[0].size() == 4800;
 }
 
 TEST(Vst3EditorView, OpensTheEditorOnTheRuntimeBesideTheModule) {
-  const fs::path bundle = CopyBundle("with-runtime", true);
-  std::string error;
-  auto module = vst3host::Module::Load(bundle.string(), &error);
-  ASSERT_TRUE(module) << error;
-  auto plugin = MakeRunning(*module);
-  ASSERT_TRUE(plugin);
+  RunningCopy copy("with-runtime", true);
+  ASSERT_TRUE(copy.plugin);
+  auto& plugin = copy.plugin;
+  const fs::path& bundle = copy.bundle;
   HWND window = MakeHostWindow();
   ASSERT_TRUE(window);
   {
@@ -86,11 +107,6 @@ TEST(Vst3EditorView, OpensTheEditorOnTheRuntimeBesideTheModule) {
     EXPECT_EQ(fake.HeldHostObjects(), 0);
   }
   DestroyWindow(window);
-  EXPECT_EQ(plugin->SetActive(false), vst3::kResultOk);
-  plugin.reset();
-  module.reset();
-  std::error_code ignored;
-  fs::remove_all(bundle.parent_path(), ignored);
 }
 
 TEST(Vst3EditorView, WithoutARuntimeAttachedRefusesAndAudioGoesOn) {
@@ -98,12 +114,9 @@ TEST(Vst3EditorView, WithoutARuntimeAttachedRefusesAndAudioGoesOn) {
   RegDeleteKeyExW(HKEY_CURRENT_USER,
                   L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
                   KEY_WOW64_32KEY, 0);
-  const fs::path bundle = CopyBundle("no-runtime", false);
-  std::string error;
-  auto module = vst3host::Module::Load(bundle.string(), &error);
-  ASSERT_TRUE(module) << error;
-  auto plugin = MakeRunning(*module);
-  ASSERT_TRUE(plugin);
+  RunningCopy copy("no-runtime", false);
+  ASSERT_TRUE(copy.plugin);
+  auto& plugin = copy.plugin;
   HWND window = MakeHostWindow();
   ASSERT_TRUE(window);
   auto view = vst3::Ptr<vst3::IPlugView>::Adopt(plugin->Controller()->createView("editor"));
@@ -117,11 +130,6 @@ TEST(Vst3EditorView, WithoutARuntimeAttachedRefusesAndAudioGoesOn) {
   view.Reset();
   EXPECT_TRUE(RendersAudio(*plugin));
   DestroyWindow(window);
-  EXPECT_EQ(plugin->SetActive(false), vst3::kResultOk);
-  plugin.reset();
-  module.reset();
-  std::error_code ignored;
-  fs::remove_all(bundle.parent_path(), ignored);
 }
 
 // The installed runtime as the updater registers it for the user: its version folder holds the runtime's
@@ -150,12 +158,9 @@ class InstalledRuntime {
 };
 
 TEST(Vst3EditorView, FindsTheInstalledRuntimeWhenNoLoaderIsBeside) {
-  const fs::path bundle = CopyBundle("installed", false);
-  std::string error;
-  auto module = vst3host::Module::Load(bundle.string(), &error);
-  ASSERT_TRUE(module) << error;
-  auto plugin = MakeRunning(*module);
-  ASSERT_TRUE(plugin);
+  RunningCopy copy("installed", false);
+  ASSERT_TRUE(copy.plugin);
+  auto& plugin = copy.plugin;
   HWND window = MakeHostWindow();
   {
     // Too old a runtime does not count.
@@ -177,9 +182,6 @@ TEST(Vst3EditorView, FindsTheInstalledRuntimeWhenNoLoaderIsBeside) {
     PumpUntil([&] { return fake.PendingTasks() == 0; }, 1000);
   }
   DestroyWindow(window);
-  EXPECT_EQ(plugin->SetActive(false), vst3::kResultOk);
-  plugin.reset();
-  module.reset();
 }
 
 }  // namespace
