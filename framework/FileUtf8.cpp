@@ -96,28 +96,53 @@ bool CommitTemporaryUtf8(const char* temp, const char* target) {
   return false;
 }
 
-bool WriteFileReplacing(const char* path, const void* data, size_t size) {
-  if (!path || path[0] == '\0' || (size > 0 && !data)) return false;
-  // Unique per call within the process; the process-wide lock of the caller is not needed for correctness.
-  static std::atomic<uint32_t> counter{0};
-  const uint32_t n = counter.fetch_add(1, std::memory_order_relaxed);
-  char suffix[48];
-  std::snprintf(suffix, sizeof(suffix), ".%08x%04x.tmp",
-                unsigned(reinterpret_cast<uintptr_t>(&counter) >> 4) ^ unsigned(n * 2654435761u), unsigned(n & 0xFFFF));
-  const std::string temp = std::string(path) + suffix;
+namespace {
 
-  errno = 0;
-  FILE* f = OpenFileUtf8(temp.c_str(), "wb");
-  if (!f) {
-    std::printf("Error %d \n", errno);
+// The folder part of a path, separators of both kinds understood; "." for a bare name.
+std::string FolderOf(const char* path) {
+  const char* last = nullptr;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '/' || *p == '\\') last = p;
+  }
+  if (!last) return ".";
+  if (last == path) return std::string(path, 1);
+  return std::string(path, size_t(last - path));
+}
+
+}  // namespace
+
+bool WriteFileReplacing(const char* path, const void* data, size_t size) {
+  if (!path || path[0] == '\0' || (size > 0 && !data)) {
+    errno = EINVAL;
     return false;
   }
+  // Refused before anything is created: the commit would refuse it anyway, after the whole write.
+  switch (PathKindUtf8(path)) {
+    case PathKind::Missing:
+    case PathKind::Regular:
+      break;
+    case PathKind::Folder:
+      errno = EISDIR;
+      return false;
+    case PathKind::Other:
+      errno = EEXIST;
+      return false;
+  }
+  RemoveStaleTemporaries(FolderOf(path).c_str());
+
+  std::string temp;
+  FILE* f = CreateTemporaryBeside(path, temp);
+  if (!f) return false;
   bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
   ok = std::fflush(f) == 0 && ok;
   ok = SyncFile(f) && ok;
   ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = ReplaceFileUtf8(temp.c_str(), path);
-  if (!ok) RemoveFileUtf8(temp.c_str());
+  if (ok) ok = CommitTemporaryUtf8(temp.c_str(), path);
+  if (!ok) {
+    const int error = errno;
+    RemoveFileUtf8(temp.c_str());
+    errno = error;
+  }
   return ok;
 }
 

@@ -58,9 +58,23 @@ bool IsTemporaryName(const char* name);
 using TemporaryBitsSource = uint64_t (*)();
 void SetTemporaryBitsSource(TemporaryBitsSource source);
 
-// Writes size bytes to path through a temporary file in the same folder that replaces path only when every
-// byte was written, flushed and closed. On any failure the temporary file is removed and an existing file at
-// path is left as it was.
+// Names of the regular files in a folder (no folders, links, FIFOs, devices or sockets), in the order the
+// system lists them. False when the folder cannot be listed.
+bool ListRegularFilesUtf8(const char* folder, std::vector<std::string>& names);
+
+// A temporary file that nobody has written to for this long was left by a writer that was stopped (killed,
+// crashed, out of disk): ours write a few kilobytes in one go and commit at once.
+constexpr int64_t kStaleTemporarySeconds = 60 * 60;
+
+// Removes the temporary files (IsTemporaryName) of folder that are regular files and were last written at
+// least minAgeSeconds ago. Anything else, and anything that cannot be looked at, stays.
+void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds = kStaleTemporarySeconds);
+
+// Writes size bytes to path through a temporary file in the same folder (CreateTemporaryBeside) that replaces
+// path only when every byte was written, flushed and closed (CommitTemporaryUtf8). A path at which something
+// other than a regular file stands (a folder, link, FIFO or device) is refused at once, without opening it.
+// On any failure the temporary file is removed and an existing file at path is left as it was; errno tells
+// why. Stale temporaries of the folder (RemoveStaleTemporaries) are removed first.
 bool WriteFileReplacing(const char* path, const void* data, size_t size);
 
 // Reads a whole regular file of at most maxSize bytes. False when it is no regular file, cannot be opened, its

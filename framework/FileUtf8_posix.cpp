@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -5,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include "FileUtf8.h"
 #include "FileUtf8Platform.h"
@@ -63,6 +65,39 @@ FILE* CreateNewFileUtf8(const char* path) {
     errno = error;
   }
   return f;
+}
+
+bool ListRegularFilesUtf8(const char* folder, std::vector<std::string>& names) {
+  names.clear();
+  if (!folder) return false;
+  DIR* dir = opendir(folder);
+  if (!dir) return false;
+  while (const dirent* entry = readdir(dir)) {
+    // The entry's own type, never what a link points at.
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      names.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  return true;
+}
+
+void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds) {
+  if (!folder) return;
+  const int saved = errno;
+  if (DIR* dir = opendir(folder)) {
+    const int64_t now = int64_t(std::time(nullptr));
+    while (const dirent* entry = readdir(dir)) {
+      if (!IsTemporaryName(entry->d_name)) continue;
+      struct stat st;
+      if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+      // A time in the future is no proof of age.
+      if (now - int64_t(st.st_mtime) < minAgeSeconds || int64_t(st.st_mtime) > now) continue;
+      unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+  }
+  errno = saved;
 }
 
 bool SystemRandomBits(uint64_t& bits) { return getentropy(&bits, sizeof(bits)) == 0; }

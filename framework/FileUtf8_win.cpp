@@ -117,8 +117,9 @@ FILE* CreateNewFileUtf8(const char* path) {
   }
   WideFromUtf8 wide(path);
   // CREATE_NEW fails on anything at the name, a link included, so nothing is followed.
-  const HANDLE h = CreateFileW(Wide(wide), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Not shared for deleting: while it is open nobody removes it, not even as a stale temporary.
+  const HANDLE h =
+      CreateFileW(Wide(wide), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     errno = ErrnoFromWin32(GetLastError());
     return nullptr;
@@ -145,6 +146,68 @@ FILE* CreateNewFileUtf8(const char* path) {
   return f;
 }
 
+namespace {
+
+constexpr DWORD kNotRegular = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+
+std::string NameOf(const WIN32_FIND_DATAW& data) {
+  const WideChar* name = reinterpret_cast<const WideChar*>(data.cFileName);
+  const int32_t n = Utf8FromUtf16(name, nullptr, 0);
+  if (n <= 1) return std::string();
+  std::string out(size_t(n), '\0');
+  Utf8FromUtf16(name, out.data(), n);
+  out.resize(size_t(n - 1));
+  return out;
+}
+
+// Calls visit for every entry of folder; false when it cannot be listed.
+template <typename Visit>
+bool ForEachEntry(const char* folder, Visit visit) {
+  WideFromUtf8 pattern((std::string(folder) + "\\*").c_str());
+  WIN32_FIND_DATAW data;
+  const HANDLE h = FindFirstFileW(Wide(pattern), &data);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  do {
+    visit(data);
+  } while (FindNextFileW(h, &data));
+  FindClose(h);
+  return true;
+}
+
+}  // namespace
+
+bool ListRegularFilesUtf8(const char* folder, std::vector<std::string>& names) {
+  names.clear();
+  if (!folder || folder[0] == '\0') return false;
+  return ForEachEntry(folder, [&](const WIN32_FIND_DATAW& data) {
+    if (data.dwFileAttributes & kNotRegular) return;
+    std::string name = NameOf(data);
+    if (!name.empty() && !IsDeviceName(name.c_str())) names.push_back(std::move(name));
+  });
+}
+
+void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds) {
+  if (!folder || folder[0] == '\0') return;
+  const int saved = errno;
+  FILETIME nowTime;
+  GetSystemTimeAsFileTime(&nowTime);
+  auto ticks = [](const FILETIME& t) { return (int64_t(t.dwHighDateTime) << 32) | int64_t(t.dwLowDateTime); };
+  const int64_t now = ticks(nowTime);
+  const int64_t minAge = minAgeSeconds * 10000000;  // file times count 100 ns
+  const std::string base = std::string(folder) + "\\";
+  ForEachEntry(folder, [&](const WIN32_FIND_DATAW& data) {
+    if (data.dwFileAttributes & kNotRegular) return;
+    const int64_t written = ticks(data.ftLastWriteTime);
+    if (written > now || now - written < minAge) return;
+    const std::string name = NameOf(data);
+    if (!IsTemporaryName(name.c_str())) return;
+    // A file still open for writing is not shared for deleting, so this fails on it.
+    WideFromUtf8 path((base + name).c_str());
+    DeleteFileW(Wide(path));
+  });
+  errno = saved;
+}
+
 bool SystemRandomBits(uint64_t& bits) {
   return BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&bits), sizeof(bits), BCRYPT_USE_SYSTEM_PREFERRED_RNG) >=
          0;
@@ -153,8 +216,9 @@ bool SystemRandomBits(uint64_t& bits) {
 bool ReplaceFileUtf8(const char* source, const char* target) {
   WideFromUtf8 from(source);
   WideFromUtf8 to(target);
-  return MoveFileExW(reinterpret_cast<const wchar_t*>(from.Get()), reinterpret_cast<const wchar_t*>(to.Get()),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  errno = ErrnoFromWin32(GetLastError());
+  return false;
 }
 
 bool RemoveFileUtf8(const char* path) {

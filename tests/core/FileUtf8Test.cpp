@@ -1,181 +1,73 @@
 // The file primitives writers build on: what stands at a path, exclusive temporary files under unguessable
-// names, and a commit that renames over a regular file or nothing, never over a link, FIFO, device or folder.
+// names, a commit that renames over a regular file or nothing, the replacing write built on them, the listing
+// of regular files and the removal of stale temporaries.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <future>
-#include <iterator>
-#include <random>
 #include <set>
 #include <string>
 
+#include "../support/PlantedFiles.h"
 #include "FileUtf8.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Utf8(const fs::path& path) {
-  const std::u8string s = path.u8string();
-  return std::string(s.begin(), s.end());
-}
-
-fs::path FromUtf8(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text;
-}
-
-// Temporary names come from a fixed list while a test runs, so it can plant things at the names tried.
-std::vector<uint64_t> plannedBits;
-std::atomic<size_t> plannedNext{0};
-uint64_t PlannedBits() {
-  const size_t i = plannedNext.fetch_add(1);
-  return plannedBits.empty() ? 0 : plannedBits[std::min(i, plannedBits.size() - 1)];
-}
+using planted::Describe;
+using planted::DescribeFolder;
+using planted::FromUtf8;
+using planted::Plantable;
+using planted::Planted;
+using planted::PlannedTemporaryNames;
+using planted::ReadAll;
+using planted::Utf8;
+using planted::WithinDeadline;
+using planted::WriteAll;
 
 class FileUtf8 : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    dir = fs::temp_directory_path() / ("tp-fileutf8-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    fs::create_directories(dir / "inside");
-    fs::create_directories(dir / "outside");
-    outside = dir / "outside" / "victim.txt";
+    fs::create_directories(inside);
+    fs::create_directories(outside.parent_path());
     WriteAll(outside, "not yours");
   }
-  void TearDown() override {
-    fx::SetTemporaryBitsSource(nullptr);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  void Plan(std::vector<uint64_t> bits) {
-    plannedBits = std::move(bits);
-    plannedNext = 0;
-    fx::SetTemporaryBitsSource(&PlannedBits);
-  }
-  // Runs op with a deadline; a FIFO that op waits on is opened from here so op can return, and the test fails.
-  template <typename T>
-  T WithinDeadline(const std::function<T()>& op, const fs::path& fifo) {
-    auto done = std::async(std::launch::async, op);
-    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-#ifndef _WIN32
-      const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-      if (fd >= 0) close(fd);
-#endif
-      ADD_FAILURE() << "waited on " << fifo;
-    }
-    return done.get();
-  }
+  std::string Temp(const fs::path& target, uint64_t bits) { return fx::TemporaryNameFor(Utf8(target).c_str(), bits); }
 
-  fs::path dir;
-  fs::path outside;
+  planted::TempFolder root{"tp-fileutf8"};
+  fs::path inside = root.path() / "inside";
+  fs::path outside = root.path() / "outside" / "victim.txt";
 };
-
-// What may be planted at a name, and how to check afterwards that it is untouched.
-struct Planted {
-  const char* what;
-  std::function<bool(const fs::path&, const fs::path& outside)> plant;
-  fx::PathKind kind;
-};
-
-std::vector<Planted> Plantable() {
-  std::vector<Planted> all = {
-      {"a regular file",
-       [](const fs::path& at, const fs::path&) {
-         WriteAll(at, "someone else's");
-         return true;
-       },
-       fx::PathKind::Regular},
-      {"a folder", [](const fs::path& at, const fs::path&) { return fs::create_directory(at); }, fx::PathKind::Folder},
-  };
-#ifndef _WIN32
-  all.push_back({"a link to a file outside",
-                 [](const fs::path& at, const fs::path& outside) { return symlink(outside.c_str(), at.c_str()) == 0; },
-                 fx::PathKind::Other});
-  all.push_back({"a dangling link",
-                 [](const fs::path& at, const fs::path& outside) {
-                   return symlink((outside.parent_path() / "later").c_str(), at.c_str()) == 0;
-                 },
-                 fx::PathKind::Other});
-  all.push_back({"a FIFO", [](const fs::path& at, const fs::path&) { return mkfifo(at.c_str(), 0600) == 0; },
-                 fx::PathKind::Other});
-  // Stands for a device node, which only root may make.
-  all.push_back({"a link to /dev/null",
-                 [](const fs::path& at, const fs::path&) { return symlink("/dev/null", at.c_str()) == 0; },
-                 fx::PathKind::Other});
-#endif
-  return all;
-}
-
-// Describes what stands at a path closely enough to see that nothing was replaced or written through.
-std::string Describe(const fs::path& at) {
-  std::error_code ec;
-  const fs::file_status st = fs::symlink_status(at, ec);
-  if (ec) return "missing";
-  switch (st.type()) {
-    case fs::file_type::regular:
-      return "file:" + ReadAll(at);
-    case fs::file_type::directory:
-      return "folder:" + std::to_string(std::distance(fs::directory_iterator(at), fs::directory_iterator()));
-    case fs::file_type::symlink:
-      return "link:" + Utf8(fs::read_symlink(at));
-    case fs::file_type::fifo:
-      return "fifo";
-    default:
-      return "other";
-  }
-}
 
 TEST_F(FileUtf8, PathKindLooksAtTheNameItself) {
-  EXPECT_EQ(fx::PathKindUtf8(Utf8(dir / "inside" / "none").c_str()), fx::PathKind::Missing);
-  EXPECT_EQ(fx::PathKindUtf8(Utf8(dir / "no-folder" / "none").c_str()), fx::PathKind::Missing);
+  EXPECT_EQ(fx::PathKindUtf8(Utf8(inside / "none").c_str()), fx::PathKind::Missing);
+  EXPECT_EQ(fx::PathKindUtf8(Utf8(root.path() / "no-folder" / "none").c_str()), fx::PathKind::Missing);
   EXPECT_EQ(fx::PathKindUtf8(""), fx::PathKind::Missing);
-  EXPECT_EQ(fx::PathKindUtf8(Utf8(outside).c_str()), fx::PathKind::Regular);
   for (const Planted& p : Plantable()) {
-    const fs::path at = dir / "inside" / "x";
+    const fs::path at = inside / "x";
     ASSERT_TRUE(p.plant(at, outside)) << p.what;
     EXPECT_EQ(fx::PathKindUtf8(Utf8(at).c_str()), p.kind) << p.what;
     fs::remove_all(at);
   }
 #ifdef _WIN32
   EXPECT_EQ(fx::PathKindUtf8("NUL"), fx::PathKind::Other);
-  EXPECT_EQ(fx::PathKindUtf8(Utf8(dir / "inside" / "com1.fxp").c_str()), fx::PathKind::Other);
+  EXPECT_EQ(fx::PathKindUtf8(Utf8(inside / "com1.fxp").c_str()), fx::PathKind::Other);
   EXPECT_EQ(fx::PathKindUtf8("\\\\.\\pipe\\tp-none"), fx::PathKind::Other);
 #else
   EXPECT_EQ(fx::PathKindUtf8("/dev/null"), fx::PathKind::Other);
   // A link to a folder is a link, not the folder.
-  ASSERT_EQ(symlink((dir / "outside").c_str(), (dir / "inside" / "to-folder").c_str()), 0);
-  EXPECT_EQ(fx::PathKindUtf8(Utf8(dir / "inside" / "to-folder").c_str()), fx::PathKind::Other);
+  ASSERT_EQ(symlink(outside.parent_path().c_str(), (inside / "to-folder").c_str()), 0);
+  EXPECT_EQ(fx::PathKindUtf8(Utf8(inside / "to-folder").c_str()), fx::PathKind::Other);
 #endif
 }
 
 TEST_F(FileUtf8, TemporaryIsNewEmptyBesideTheTargetAndUnguessable) {
-  const fs::path target = dir / "inside" / u8"Préset ü.fxp";
+  const fs::path target = inside / u8"Préset ü.fxp";
   std::set<std::string> names;
   for (int i = 0; i < 8; ++i) {
     std::string temp;
     FILE* f = fx::CreateTemporaryBeside(Utf8(target).c_str(), temp);
     ASSERT_NE(f, nullptr) << errno;
-    EXPECT_EQ(std::fputs("abc", f) >= 0, true);
+    EXPECT_GE(std::fputs("abc", f), 0);
     EXPECT_EQ(std::fclose(f), 0);
     const fs::path tp = FromUtf8(temp);
     EXPECT_EQ(tp.parent_path(), target.parent_path());
@@ -189,17 +81,17 @@ TEST_F(FileUtf8, TemporaryIsNewEmptyBesideTheTargetAndUnguessable) {
 
   std::string temp = "stale";
   errno = 0;
-  EXPECT_EQ(fx::CreateTemporaryBeside(Utf8(dir / "no-folder" / "x.fxp").c_str(), temp), nullptr);
+  EXPECT_EQ(fx::CreateTemporaryBeside(Utf8(root.path() / "no-folder" / "x.fxp").c_str(), temp), nullptr);
   EXPECT_EQ(errno, ENOENT);
   EXPECT_TRUE(temp.empty());
   EXPECT_EQ(fx::CreateTemporaryBeside("", temp), nullptr);
 }
 
 TEST_F(FileUtf8, TemporaryNeverOpensWhatStandsAtTheName) {
-  const fs::path target = dir / "inside" / "preferences.json";
+  const fs::path target = inside / "preferences.json";
   for (const Planted& p : Plantable()) {
-    Plan({1, 2});
-    const fs::path first = FromUtf8(fx::TemporaryNameFor(Utf8(target).c_str(), 1));
+    PlannedTemporaryNames names({1, 2});
+    const fs::path first = FromUtf8(Temp(target, 1));
     ASSERT_TRUE(p.plant(first, outside)) << p.what;
     const std::string before = Describe(first);
     std::string temp;
@@ -207,7 +99,7 @@ TEST_F(FileUtf8, TemporaryNeverOpensWhatStandsAtTheName) {
     ASSERT_NE(f, nullptr) << p.what;
     std::fputs("mine", f);
     std::fclose(f);
-    EXPECT_EQ(temp, fx::TemporaryNameFor(Utf8(target).c_str(), 2)) << p.what;
+    EXPECT_EQ(temp, Temp(target, 2)) << p.what;
     EXPECT_EQ(ReadAll(FromUtf8(temp)), "mine");
     EXPECT_EQ(Describe(first), before) << p.what;
     EXPECT_EQ(ReadAll(outside), "not yours") << p.what;
@@ -217,22 +109,22 @@ TEST_F(FileUtf8, TemporaryNeverOpensWhatStandsAtTheName) {
 }
 
 TEST_F(FileUtf8, TemporaryGivesUpAfterBoundedClashes) {
-  Plan({7});
-  const fs::path target = dir / "inside" / "bank.fxb";
-  const fs::path taken = FromUtf8(fx::TemporaryNameFor(Utf8(target).c_str(), 7));
+  PlannedTemporaryNames names({7});
+  const fs::path target = inside / "bank.fxb";
+  const fs::path taken = FromUtf8(Temp(target, 7));
   WriteAll(taken, "taken");
   std::string temp;
   errno = 0;
   EXPECT_EQ(fx::CreateTemporaryBeside(Utf8(target).c_str(), temp), nullptr);
   EXPECT_EQ(errno, EEXIST);
-  EXPECT_GT(plannedNext.load(), 1u);
-  EXPECT_LT(plannedNext.load(), 100u);
+  EXPECT_GT(names.Taken(), 1u);
+  EXPECT_LT(names.Taken(), 100u);
   EXPECT_EQ(ReadAll(taken), "taken");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "inside"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(inside), fs::directory_iterator()), 1);
 }
 
 TEST_F(FileUtf8, CommitReplacesOnlyARegularFileOrNothing) {
-  const fs::path target = dir / "inside" / "p.fxp";
+  const fs::path target = inside / "p.fxp";
   auto makeTemp = [&] {
     std::string temp;
     FILE* f = fx::CreateTemporaryBeside(Utf8(target).c_str(), temp);
@@ -276,6 +168,104 @@ TEST_F(FileUtf8, CommitReplacesOnlyARegularFileOrNothing) {
   EXPECT_EQ(ReadAll(target), "new");
 }
 
+// The replacing write, with each kind of thing planted at its target and at the first temporary name: what
+// is not a regular file at the target is refused without being opened, and the folder holds afterwards
+// exactly what it held (plus the new file where the write was allowed).
+TEST_F(FileUtf8, ReplacingWriteRefusesWhatIsNotARegularFile) {
+  const fs::path target = inside / "p.fxp";
+  for (const Planted& p : Plantable()) {
+    for (const bool atTemporary : {false, true}) {
+      const std::string where = std::string(p.what) + (atTemporary ? " at the temporary name" : " at the target");
+      PlannedTemporaryNames names({1, 2});
+      const fs::path at = atTemporary ? FromUtf8(Temp(target, 1)) : target;
+      if (atTemporary) WriteAll(target, "old preset");
+      ASSERT_TRUE(p.plant(at, outside)) << where;
+      const std::vector<std::string> before = DescribeFolder(inside);
+      const std::string atBefore = Describe(at);
+      int error = 0;
+      const bool written = WithinDeadline<bool>(
+          [&] {
+            const bool ok = fx::WriteFileReplacing(Utf8(target).c_str(), "new preset", 10);
+            error = errno;
+            return ok;
+          },
+          at);
+      const bool allowed = atTemporary || p.kind == fx::PathKind::Regular;
+      EXPECT_EQ(written, allowed) << where;
+      if (allowed) {
+        EXPECT_EQ(ReadAll(target), "new preset") << where;
+        if (atTemporary) {
+          EXPECT_EQ(Describe(at), atBefore) << where;
+        }
+        EXPECT_EQ(DescribeFolder(inside).size(), before.size()) << where << ": no temporary is left";
+      } else {
+        EXPECT_EQ(error, p.kind == fx::PathKind::Folder ? EISDIR : EEXIST) << where;
+        EXPECT_EQ(DescribeFolder(inside), before) << where;
+        EXPECT_EQ(names.Taken(), 0u) << where << ": refused before any temporary was made";
+      }
+      EXPECT_EQ(ReadAll(outside), "not yours") << where;
+      for (const auto& e : fs::directory_iterator(inside)) fs::remove_all(e.path());
+    }
+  }
+  errno = 0;
+  EXPECT_FALSE(fx::WriteFileReplacing(Utf8(root.path() / "no-folder" / "p.fxp").c_str(), "x", 1));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(fx::WriteFileReplacing("", "x", 1));
+}
+
+TEST_F(FileUtf8, ListsRegularFilesOnly) {
+  WriteAll(inside / "a.fxp", "a");
+  WriteAll(inside / "b.FXP", "b");
+  WriteAll(inside / ".fxp", "");
+  int n = 0;
+  for (const Planted& p : Plantable(false)) {
+    ASSERT_TRUE(p.plant(inside / ("planted" + std::to_string(n++) + ".fxp"), outside)) << p.what;
+  }
+  std::vector<std::string> names = {"left over"};
+  ASSERT_TRUE(fx::ListRegularFilesUtf8(Utf8(inside).c_str(), names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".fxp", "a.fxp", "b.FXP"}));
+  EXPECT_FALSE(fx::ListRegularFilesUtf8(Utf8(inside / "missing").c_str(), names));
+  EXPECT_TRUE(names.empty());
+}
+
+// What a writer killed mid-save left goes when the folder is next written; a temporary that may still be in
+// the making, and anything that is not a regular file of the temporaries' pattern, stays.
+TEST_F(FileUtf8, StaleTemporariesAreRemovedWhenTheFolderIsNextWritten) {
+  const fs::path target = inside / "preferences.json";
+  const fs::path stale = FromUtf8(Temp(target, 0x1111));
+  const fs::path otherStale = FromUtf8(Temp(inside / "Old Preset.fxp", 0x2222));
+  const fs::path fresh = FromUtf8(Temp(target, 0x3333));
+  const fs::path future = FromUtf8(Temp(target, 0x4444));
+  const fs::path notOurs = inside / "preferences.json.tmp-1234-0";
+  for (const fs::path& f : {stale, otherStale, fresh, future, notOurs}) WriteAll(f, "partial");
+  const int64_t age = fx::kStaleTemporarySeconds;
+  ASSERT_TRUE(planted::SetWrittenSecondsAgo(stale, age + 5));
+  ASSERT_TRUE(planted::SetWrittenSecondsAgo(otherStale, 10 * age));
+  ASSERT_TRUE(planted::SetWrittenSecondsAgo(fresh, age - 60));
+  ASSERT_TRUE(planted::SetWrittenSecondsAgo(future, -age));
+  ASSERT_TRUE(planted::SetWrittenSecondsAgo(notOurs, 10 * age));
+  std::vector<fs::path> kept = {fresh, future, notOurs};
+  for (const Planted& p : Plantable(false)) {
+    const fs::path at = FromUtf8(Temp(target, std::hash<std::string>()(p.what)));
+    ASSERT_TRUE(p.plant(at, outside)) << p.what;
+    ASSERT_TRUE(planted::SetWrittenSecondsAgo(at, 10 * age)) << p.what;
+    kept.push_back(at);
+  }
+  const std::vector<std::string> keptBefore = [&] {
+    std::vector<std::string> out;
+    for (const fs::path& k : kept) out.push_back(Describe(k));
+    return out;
+  }();
+
+  ASSERT_TRUE(WithinDeadline<bool>([&] { return fx::WriteFileReplacing(Utf8(target).c_str(), "{}", 2); }, target));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(otherStale));
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(Describe(kept[i]), keptBefore[i]) << kept[i];
+  EXPECT_EQ(ReadAll(target), "{}");
+  EXPECT_EQ(ReadAll(outside), "not yours");
+}
+
 TEST(TemporaryName, Pattern) {
   EXPECT_EQ(fx::TemporaryNameFor("/a/b.fxp", 0x0123456789abcdefull), "/a/b.fxp.tmp-0123456789abcdef");
   EXPECT_EQ(fx::TemporaryNameFor("c", 1), "c.tmp-0000000000000001");
@@ -285,12 +275,13 @@ TEST(TemporaryName, Pattern) {
   } cases[] = {
       {"b.fxp.tmp-0123456789abcdef", true},
       {"preferences.json.tmp-ffffffffffffffff", true},
-      {".tmp-0123456789abcdef", false},           // no target name before it
-      {"b.fxp.tmp-0123456789ABCDEF", false},      // not the digits written
-      {"b.fxp.tmp-0123456789abcde", false},       // one digit short
-      {"b.fxp.tmp-0123456789abcdef0", false},     // one too many
+      {".tmp-0123456789abcdef", false},        // no target name before it
+      {"b.fxp.tmp-0123456789ABCDEF", false},   // not the digits written
+      {"b.fxp.tmp-0123456789abcde", false},    // one digit short
+      {"b.fxp.tmp-0123456789abcdef0", false},  // one too many
       {"b.fxp.tmp-0123456789abcdeg", false},
       {"b.fxp.tmp0123456789abcdef", false},
+      {"preferences.json.tmp1234-0", false},
       {"b.fxp", false},
       {"", false},
   };
