@@ -10,6 +10,10 @@
 #include "../support/PlantedFiles.h"
 #include "FileUtf8.h"
 
+#ifdef _WIN32
+#include <io.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -265,6 +269,41 @@ TEST_F(FileUtf8, StaleTemporariesAreRemovedWhenTheFolderIsNextWritten) {
   EXPECT_EQ(ReadAll(target), "{}");
   EXPECT_EQ(ReadAll(outside), "not yours");
 }
+
+#ifdef _WIN32
+// Device names are there in every folder: never created, replaced or written into.
+TEST_F(FileUtf8, DeviceNamesAreNeverWritten) {
+  for (const char* name : {"NUL", "con.fxp", "COM1.json"}) {
+    const std::string path = Utf8(inside / name);
+    errno = 0;
+    EXPECT_EQ(fx::CreateNewFileUtf8(path.c_str()), nullptr) << name;
+    EXPECT_EQ(errno, EEXIST) << name;
+    EXPECT_FALSE(fx::WriteFileReplacing(path.c_str(), "x", 1)) << name;
+  }
+  EXPECT_TRUE(fs::is_empty(inside));
+}
+
+// A temporary still open for writing cannot be removed, whatever its age: it is not shared for deleting.
+TEST_F(FileUtf8, OpenTemporaryIsNeverRemovedAsStale) {
+  std::string temp;
+  FILE* f = fx::CreateTemporaryBeside(Utf8(inside / "p.fxp").c_str(), temp);
+  ASSERT_NE(f, nullptr);
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t{};
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  t.QuadPart -= uint64_t(2 * fx::kStaleTemporarySeconds) * 10000000u;
+  FILETIME old{t.LowPart, t.HighPart};
+  ASSERT_TRUE(SetFileTime(h, nullptr, &old, &old));
+  fx::RemoveStaleTemporaries(Utf8(inside).c_str());
+  EXPECT_TRUE(fs::exists(FromUtf8(temp)));
+  std::fclose(f);
+  fx::RemoveStaleTemporaries(Utf8(inside).c_str());
+  EXPECT_FALSE(fs::exists(FromUtf8(temp)));
+}
+#endif
 
 TEST(TemporaryName, Pattern) {
   EXPECT_EQ(fx::TemporaryNameFor("/a/b.fxp", 0x0123456789abcdefull), "/a/b.fxp.tmp-0123456789abcdef");
