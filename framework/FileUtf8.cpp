@@ -82,6 +82,8 @@ bool CommitTemporaryUtf8(const char* temp, const char* target) {
     errno = EINVAL;
     return false;
   }
+  // Should something be planted at the target between this look and the rename, the rename replaces the
+  // name itself: it never writes through a link or into a FIFO or device.
   switch (PathKindUtf8(target)) {
     case PathKind::Missing:
     case PathKind::Regular:

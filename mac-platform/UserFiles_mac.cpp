@@ -11,8 +11,6 @@
 
 namespace UserFiles {
 
-unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
-
 bool EnsureFolder(const std::string& folder) {
   struct stat st;
   if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);

@@ -46,7 +46,4 @@ FILE* OpenFile(const std::string& path, const char* mode);
 // Pushes a written file's bytes to the disk before it is closed; false on failure.
 bool SyncFile(FILE* f);
 
-// The id of this process.
-unsigned long ProcessId();
-
 }  // namespace UserFiles

@@ -20,8 +20,6 @@ std::wstring Wide(const std::string& s) {
 
 }  // namespace
 
-unsigned long ProcessId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
-
 bool EnsureFolder(const std::string& folder) {
   const std::wstring w = Wide(folder);
   DWORD attrs = GetFileAttributesW(w.c_str());
