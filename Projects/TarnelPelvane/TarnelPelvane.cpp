@@ -646,7 +646,8 @@ void TarnelPelvane::ScanUserPresets() {
   UserFiles::EnsureFolder(folder);
   mUserPresetNames.clear();
   std::vector<std::string> entries;
-  if (!UserFiles::ListFolder(folder, entries)) return;
+  // Regular files only: a folder, FIFO or device link named like a preset is no preset.
+  if (!UserFiles::ListRegularFiles(folder, entries)) return;
   for (const std::string& name : entries) {
     if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".fxp") == 0)
       mUserPresetNames.push_back(name.substr(0, name.size() - 4));

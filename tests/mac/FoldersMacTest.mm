@@ -121,14 +121,19 @@ TEST_F(FoldersMacTest, SettingsFolderIsCreatedWithoutTouchingTheMask) {
   }
 }
 
-TEST_F(FoldersMacTest, PresetFolderIsListedInTheReadersOrder) {
+// Only regular files can be presets: a folder, a FIFO or a link named like one is not listed.
+TEST_F(FoldersMacTest, PresetFolderListsRegularFilesOnly) {
   const std::string root = MakeTempFolder();
   for (const char* name : {"a.fxp", "b.FXP", "c.fxp.bak", "d.fxp"}) std::ofstream(root + "/" + name) << "x";
+  ASSERT_EQ(mkdir((root + "/folder.fxp").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((root + "/fifo.fxp").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/null", (root + "/device.fxp").c_str()), 0);
+  ASSERT_EQ(symlink((root + "/a.fxp").c_str(), (root + "/link.fxp").c_str()), 0);
   std::vector<std::string> names;
-  ASSERT_TRUE(UserFiles::ListFolder(root, names));
+  ASSERT_TRUE(UserFiles::ListRegularFiles(root, names));
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "a.fxp", "b.FXP", "c.fxp.bak", "d.fxp"}));
-  EXPECT_FALSE(UserFiles::ListFolder(root + "/missing", names));
+  EXPECT_EQ(names, (std::vector<std::string>{"a.fxp", "b.FXP", "c.fxp.bak", "d.fxp"}));
+  EXPECT_FALSE(UserFiles::ListRegularFiles(root + "/missing", names));
   EXPECT_TRUE(names.empty());
 }
 
