@@ -56,10 +56,14 @@ FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& err
 bool OutputSet::Commit(std::string& error) {
   bool ok = true;
   for (Output& o : mOutputs) {
+    // A write that failed earlier leaves the stream's error flag set, and its errno, when nothing since
+    // has touched errno; a failed flush or sync sets its own.
+    const int earlier = errno;
+    bool done = !std::ferror(o.file);
+    int err = done ? 0 : (earlier ? earlier : EIO);
     errno = 0;
-    bool done = std::fflush(o.file) == 0;
-    if (done && !o.temp.empty()) done = fx::SyncFile(o.file);
-    int err = done ? 0 : errno;
+    if (done && std::fflush(o.file) != 0) done = false, err = errno;
+    if (done && !o.temp.empty() && !fx::SyncFile(o.file)) done = false, err = errno;
     if (std::fclose(o.file) != 0 && done) {
       done = false;
       err = errno;
