@@ -210,7 +210,7 @@ int Run(int argc, char** argv) {
   long frames = source.Frames();  // what the file holds; lowered should fewer frames come
   const bool showProgress = isatty(fileno(stderr)) && frames > 10L * sampleRate;
   bool wasLearning = plugin->IsLearning();
-  long inPos = 0, outPos = 0, latency = -1, processed = 0, read = 0;
+  long inPos = 0, outPos = 0, latency = -1, processed = 0, framesRead = 0;
   WriteStats measured;
   int lastShown = -1;
   const auto start = std::chrono::steady_clock::now();
@@ -218,7 +218,7 @@ int Run(int argc, char** argv) {
     const int n = static_cast<int>(std::min<long>(o.block, std::max<long>(1, frames - inPos + std::max(0L, latency))));
     const long want = std::max(0L, std::min<long>(n, frames - inPos));
     const long got = want > 0 ? source.Read(inPtrs, want) : 0;
-    read += got;
+    framesRead += got;
     if (got < want) frames = inPos + got;
     for (int c = 0; c < channels; ++c) std::fill(inBlock[c].begin() + got, inBlock[c].begin() + n, 0.0);
     plugin->Process(ins, outs, n);
@@ -256,10 +256,10 @@ int Run(int argc, char** argv) {
   // A file that holds fewer frames than its header declares (cut short, or a data chunk that claims more
   // than is there) is rendered as far as it goes, and said so.
   const int64_t declared = source.DeclaredFrames();
-  const bool shortInput = declared > read;
+  const bool shortInput = declared > framesRead;
   if (shortInput)
     std::fprintf(stderr, "tarnel-render: warning: '%s' holds %ld frames, fewer than the %lld its header declares; rendered the %ld it holds\n",
-                 o.in.c_str(), read, static_cast<long long>(declared), read);
+                 o.in.c_str(), framesRead, static_cast<long long>(declared), framesRead);
 
   WriteStats written = measured;
   if (!o.out.empty()) {
@@ -299,7 +299,7 @@ int Run(int argc, char** argv) {
            {"sampleRate", sampleRate},
            {"channels", channels},
            {"seconds", sum.renderSeconds},
-           {"framesRead", read},
+           {"framesRead", framesRead},
            {"framesDeclared", declared >= 0 ? json(declared) : json(nullptr)},
            {"type", typeName},
            {"amount", rep.amount},
@@ -325,7 +325,7 @@ int Run(int argc, char** argv) {
     std::printf("input:            %s (%d Hz, %s, %.2f s)\n", o.in.empty() ? "built-in demo mix" : o.in.c_str(),
                 sampleRate, channels == 1 ? "mono" : "stereo", sum.renderSeconds);
     if (shortInput)
-      std::printf("frames:           %ld read of %lld declared (the file is shorter than its header says)\n", read,
+      std::printf("frames:           %ld read of %lld declared (the file is shorter than its header says)\n", framesRead,
                   static_cast<long long>(declared));
     if (!o.out.empty()) std::printf("output:           %s (%s)\n", o.out.c_str(), SampleFormatName(format));
     if (std::isfinite(peakDB)) std::printf("peak:             %+.2f dBFS\n", peakDB);
