@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "AudioFile.h"
+#include "FileUtf8.h"
 #include "TarnelPelvane.h"
 
 namespace {
@@ -48,11 +53,13 @@ struct Result {
   std::string err;
 };
 
-Result Render(const std::string& args) {
+// Runs the tool; shell is put before it (e.g. "ulimit -f 64;"). A tool that waits on something it should
+// refuse is stopped by the time limit instead of holding the test.
+Result Render(const std::string& args, const std::string& shell = "") {
   const char* tool = std::getenv("TARNEL_RENDER");
   EXPECT_NE(tool, nullptr);
   const fs::path errFile = WorkDir() / "stderr.txt";
-  const std::string cmd = std::string(tool) + " " + args + " 2>" + errFile.string();
+  const std::string cmd = shell + " timeout 300 " + std::string(tool) + " " + args + " 2>" + errFile.string();
   Result r{};
   FILE* p = popen(cmd.c_str(), "r");
   char buf[4096];
@@ -209,6 +216,10 @@ TEST(RenderTool, BundleAndDirectRenderIdentically) {
 
 TEST(RenderTool, BadInputFailsWithOneLineAndWritesNothing) {
   const std::string good = WriteInput("good.wav", TestAudio(48000, 2, 0.5));
+  const std::string fifo = (WorkDir() / "in-fifo.wav").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = (WorkDir() / "folder.wav").string();
+  fs::create_directories(folder);
   const std::string garbage = (WorkDir() / "garbage.bin").string();
   std::ofstream(garbage) << "this is not a state";
   const std::string notAudio = (WorkDir() / "notaudio.wav").string();
@@ -230,6 +241,20 @@ TEST(RenderTool, BadInputFailsWithOneLineAndWritesNothing) {
       "--in " + good + " --out " + out + " --bundle " + (WorkDir() / "missing.vst3").string(),
       "--in " + good + " --out " + out + " --bundle " + garbage,
       "--in " + good + " --out " + out + " --bundle",
+      "--in " + good + " --out " + out + " --amount 50abc",
+      "--in " + good + " --out " + out + " --gain 0x1",
+      "--in " + good + " --out " + out + " --eq nan",
+      "--in " + good + " --out " + out + " --block 512.0",
+      "--in " + good + " --out " + out + " --block 4294967297",
+      // Regular files only, refused at once: a FIFO, a folder, a device.
+      "--in " + fifo + " --out " + out,
+      "--in " + folder + " --out " + out,
+      "--in /dev/zero --out " + out,
+      // A folder is never written, neither is a FIFO nobody reads, nor a FIFO for a format that seeks.
+      "--in " + good + " --out " + folder,
+      "--in " + good + " --out " + out + " --state-out " + folder,
+      "--in " + good + " --out " + out + " --state-out " + fifo,
+      "--in " + good + " --out " + fifo,
   };
   for (const std::string& args : cases) {
     const Result r = Render(args);
@@ -241,6 +266,124 @@ TEST(RenderTool, BadInputFailsWithOneLineAndWritesNothing) {
   // No temporary file is left beside the outputs.
   for (const auto& e : fs::directory_iterator(WorkDir()))
     EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_directory(folder) && fs::is_empty(folder));
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+int Temporaries() {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(WorkDir())) n += fx::IsTemporaryName(e.path().filename().c_str());
+  return n;
+}
+
+// When one output cannot be written, none replaces its target: the render's --out keeps its old content
+// when --state-out fails, and the other way round; the exit status and one line on stderr say why.
+TEST(RenderTool, OutputsAreReplacedAllOrNone) {
+  const std::string in = WriteInput("all-in.wav", TestAudio(48000, 2, 0.5));
+  const std::string out = (WorkDir() / "all-out.wav").string();
+  const std::string state = (WorkDir() / "all-state.bin").string();
+  const std::string folder = (WorkDir() / "all-folder").string();
+  fs::create_directories(folder);
+  const std::string fullWav = (WorkDir() / "full.wav").string();  // the audio goes straight into a full device
+  fs::create_symlink("/dev/full", fullWav);
+  struct Case {
+    std::string args, shell, reason;
+  } cases[] = {
+      {"--out " + out + " --state-out " + folder, "", "folder"},
+      {"--out " + out + " --state-out /dev/full", "", std::strerror(ENOSPC)},
+      {"--out " + out + " --state-out " + state, "ulimit -f 64;", std::strerror(EFBIG)},
+      {"--out " + fullWav + " --state-out " + state, "", std::strerror(ENOSPC)},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(out, std::ios::binary) << "old render";
+    std::ofstream(state, std::ios::binary) << "old state";
+    const Result r = Render("--direct --in " + in + " " + c.args, c.shell);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_EQ(FileText(out), "old render") << c.args;
+    EXPECT_EQ(FileText(state), "old state") << c.args;
+    EXPECT_EQ(Temporaries(), 0) << c.args;
+  }
+}
+
+// A device is written straight and stays a device; a link to a file has that file replaced and stays a link.
+TEST(RenderTool, DevicesAndLinksAsTargets) {
+  const std::string in = WriteInput("dev-in.wav", TestAudio(44100, 1, 0.3));
+  const Result toNull = Render("--direct --in " + in + " --state-out /dev/null --json");
+  ASSERT_EQ(toNull.status, 0) << toNull.err;
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  const std::string real = (WorkDir() / "real-out.wav").string(), link = (WorkDir() / "link-out.wav").string();
+  std::ofstream(real) << "old";
+  fs::create_symlink(real, link);
+  const std::string nullLink = (WorkDir() / "null-out.wav").string();
+  fs::create_symlink("/dev/null", nullLink);
+  for (const std::string& target : {link, nullLink}) {
+    const Result r = Render("--direct --in " + in + " --out " + target);
+    ASSERT_EQ(r.status, 0) << target << r.err;
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_symlink(nullLink));
+  AudioBuffer b;
+  std::string error;
+  ASSERT_TRUE(ReadAudioFile(real, b, error)) << error;
+  EXPECT_EQ(b.Frames(), static_cast<long>(0.3 * 44100));
+}
+
+// A WAV file cut short, or whose data chunk claims more than the file holds, is rendered as far as it goes;
+// stderr and the summary say how many frames were read against how many were declared.
+TEST(RenderTool, AWavShorterThanItsHeaderIsRenderedAndReported) {
+  AudioBuffer audio = TestAudio(48000, 2, 0.5);
+  audio.format = SampleFormat::Pcm16;
+  const std::string whole = WriteInput("whole.wav", audio);
+  const std::string bytes = FileText(whole);
+  const size_t data = bytes.find("data");
+  ASSERT_NE(data, std::string::npos);
+  const long frames = audio.Frames(), frameBytes = 4;
+  ASSERT_EQ(bytes.size(), data + 8 + frames * frameBytes);
+
+  std::string cut = bytes.substr(0, data + 8 + 10000 * frameBytes + 2);  // a frame cut in half too
+  std::string overDeclared = bytes;
+  const uint32_t claimed = static_cast<uint32_t>(3 * frames * frameBytes);
+  std::memcpy(&overDeclared[data + 4], &claimed, 4);
+  struct Case {
+    std::string name, content;
+    long read, declared;
+  } cases[] = {{"cut.wav", cut, 10000, frames}, {"over.wav", overDeclared, frames, 3 * frames}};
+  for (const Case& c : cases) {
+    const std::string path = (WorkDir() / c.name).string(), out = (WorkDir() / ("out-" + c.name)).string();
+    std::ofstream(path, std::ios::binary) << c.content;
+    const Result j = Render("--direct --in " + path + " --out " + out + " --json");
+    ASSERT_EQ(j.status, 0) << c.name << j.err;
+    const auto sum = nlohmann::json::parse(j.out);
+    EXPECT_EQ(sum["framesRead"], c.read) << c.name;
+    EXPECT_EQ(sum["framesDeclared"], c.declared) << c.name;
+    EXPECT_EQ(std::count(j.err.begin(), j.err.end(), '\n'), 1) << j.err;
+    EXPECT_NE(j.err.find(std::to_string(c.read) + " frames, fewer than the " + std::to_string(c.declared)), std::string::npos)
+        << j.err;
+    AudioBuffer b;
+    std::string error;
+    ASSERT_TRUE(ReadAudioFile(out, b, error)) << error;
+    EXPECT_EQ(b.Frames(), c.read) << c.name;
+    const Result t = Render("--direct --in " + path);
+    EXPECT_NE(t.out.find("frames:           " + std::to_string(c.read) + " read of " + std::to_string(c.declared)),
+              std::string::npos) << t.out;
+  }
+  // A whole file: both counts agree, and nothing is said.
+  const Result ok = Render("--direct --in " + whole + " --json");
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  const auto sum = nlohmann::json::parse(ok.out);
+  EXPECT_EQ(sum["framesRead"], frames);
+  EXPECT_EQ(sum["framesDeclared"], frames);
+  EXPECT_TRUE(ok.err.empty()) << ok.err;
 }
 
 TEST(RenderTool, DemoRendersWithoutInput) {

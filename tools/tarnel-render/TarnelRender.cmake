@@ -1,9 +1,11 @@
 # tarnel-render, built to <build>/tools/tarnel-render. Defined from the plug-in's folder (not as a tools/
 # subfolder) because a subfolder's build directory would take the executable's path.
 set(TARNEL_RENDER_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
-add_library(tarnel_render_io STATIC ${TARNEL_RENDER_DIR}/AudioFile.cpp ${TARNEL_RENDER_DIR}/DemoMix.cpp)
+add_library(tarnel_render_io STATIC ${TARNEL_RENDER_DIR}/AudioFile.cpp ${TARNEL_RENDER_DIR}/DemoMix.cpp
+            ${TARNEL_RENDER_DIR}/WavDeclaredFrames.cpp)
 target_include_directories(tarnel_render_io PUBLIC ${TARNEL_RENDER_DIR})
-target_link_libraries(tarnel_render_io PUBLIC tarnel_engine tp::sndfile)
+# tp::cli (strict numbers, outputs written all or none) is defined in tools/cli, read after this folder.
+target_link_libraries(tarnel_render_io PUBLIC tarnel_engine tp::sndfile tp::cli)
 
 add_executable(tarnel-render ${TARNEL_RENDER_DIR}/main.cpp ${TARNEL_RENDER_DIR}/DirectTarget.cpp)
 target_link_libraries(tarnel-render PRIVATE tarnel_plugin tarnel_render_io tp::json)

@@ -5,19 +5,23 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include <cli/Numbers.h>
+#include <cli/OutputSet.h>
+
 #include "AudioFile.h"
 #include "DemoMix.h"
 #include "RenderJob.h"
-#include "UserFiles.h"
 
 namespace {
 
@@ -51,15 +55,6 @@ bool IsFlac(const std::string& path) {
   return ext == ".flac";
 }
 
-bool ParseNumber(const std::string& text, double lo, double hi, double& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (!end || *end != '\0' || !std::isfinite(v) || v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
-
 Options ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -86,22 +81,21 @@ Options ParseOptions(int argc, char** argv) {
       else throw Failure{"--type must be fat or glue, not '" + t + "'", 2};
       o.haveType = true;
     } else if (a == "--amount") {
-      if (!ParseNumber(value("a percentage"), 0.0, 100.0, o.amount))
+      if (!cli::ParseNumber(value("a percentage"), 0.0, 100.0, o.amount))
         throw Failure{"--amount must be a number from 0 to 100", 2};
       o.haveAmount = true;
     } else if (a == "--eq") {
-      if (!ParseNumber(value("a percentage"), 0.0, 200.0, o.eq)) throw Failure{"--eq must be a number from 0 to 200", 2};
+      if (!cli::ParseNumber(value("a percentage"), 0.0, 200.0, o.eq)) throw Failure{"--eq must be a number from 0 to 200", 2};
       o.haveEq = true;
     } else if (a == "--gain") {
-      if (!ParseNumber(value("a gain in dB"), -60.0, 12.0, o.gain))
+      if (!cli::ParseNumber(value("a gain in dB"), -60.0, 12.0, o.gain))
         throw Failure{"--gain must be a number of dB from -60 to 12", 2};
       o.haveGain = true;
     } else if (a == "--bypass") {
       o.bypass = true;
     } else if (a == "--block") {
-      double b = 0;
-      if (!ParseNumber(value("a block size"), 1.0, 65536.0, b) || b != std::floor(b))
-        throw Failure{"--block must be a whole number from 1 to 65536", 2};
+      int64_t b = 0;
+      if (!cli::ParseWhole(value("a block size"), 1, 65536, b)) throw Failure{"--block must be a whole number from 1 to 65536", 2};
       o.block = static_cast<int>(b);
     } else if (a == "--bundle") {
       o.bundle = value("a bundle path");
@@ -140,58 +134,114 @@ std::string Fixed(double v, int digits) {
   return buf;
 }
 
+// Where the samples come from: the input file, read block by block, or the built-in demo mix.
+class Source {
+ public:
+  explicit Source(const std::string& path) {
+    if (path.empty()) {
+      mDemo = MakeDemoMix();
+      return;
+    }
+    std::string error;
+    if (!mFile.Open(path, error)) throw Failure{error, 1};
+  }
+  bool IsDemo() const { return !mDemo.channels.empty(); }
+  int SampleRate() const { return IsDemo() ? mDemo.sampleRate : mFile.SampleRate(); }
+  int Channels() const { return IsDemo() ? mDemo.NumChannels() : mFile.Channels(); }
+  SampleFormat Format() const { return IsDemo() ? mDemo.format : mFile.Format(); }
+  long Frames() const { return IsDemo() ? mDemo.Frames() : static_cast<long>(mFile.Frames()); }
+  int64_t DeclaredFrames() const { return IsDemo() ? -1 : mFile.DeclaredFrames(); }
+  // Up to n frames; fewer only at the end.
+  long Read(double* const* out, long n) {
+    if (IsDemo()) {
+      const long got = std::max(0L, std::min(n, mDemo.Frames() - mPos));
+      for (int c = 0; c < Channels(); ++c) std::copy_n(mDemo.channels[c].begin() + mPos, got, out[c]);
+      mPos += got;
+      return got;
+    }
+    std::string error;
+    const long got = mFile.Read(out, n, error);
+    if (got < 0) throw Failure{error, 1};
+    return got;
+  }
+
+ private:
+  AudioBuffer mDemo;
+  AudioReader mFile;
+  long mPos = 0;
+};
+
 int Run(int argc, char** argv) {
   const Options o = ParseOptions(argc, argv);
 
-  AudioBuffer audio;
+  Source source(o.in);
+  const int channels = source.Channels();
+  const int sampleRate = source.SampleRate();
+  // The output keeps the input's sample format unless --format says otherwise; FLAC, which holds no float,
+  // takes 24 bits for a float source.
+  SampleFormat format = o.haveFormat ? o.format : source.Format();
+  if (!o.haveFormat && format == SampleFormat::Float && IsFlac(o.out)) format = SampleFormat::Pcm24;
   std::string error;
-  if (!o.in.empty()) {
-    if (!ReadAudioFile(o.in, audio, error)) throw Failure{error, 1};
-  } else {
-    audio = MakeDemoMix();
+  if (!o.out.empty() && !AudioWriter::Check(o.out, format, sampleRate, channels, error)) throw Failure{error, 1};
+
+  std::unique_ptr<RenderTarget> plugin = o.direct ? OpenDirectTarget(o, sampleRate, channels)
+                                                   : OpenHostedTarget(o, sampleRate, channels);
+
+  // Every output goes to a temporary file first and all replace their targets together at the end; opened
+  // now, so a target that cannot be written stops the tool before it renders.
+  cli::OutputSet outputs;
+  AudioWriter writer;
+  if (!o.out.empty()) {
+    FILE* f = outputs.Open(o.out, true, error);
+    if (!f || !writer.Open(f, o.out, format, sampleRate, channels, error)) throw Failure{error, 1};
   }
-  const int channels = audio.NumChannels();
-  const long frames = audio.Frames();
+  FILE* stateFile = nullptr;
+  if (!o.stateOut.empty() && !(stateFile = outputs.Open(o.stateOut, false, error))) throw Failure{error, 1};
 
-  std::unique_ptr<RenderTarget> plugin = o.direct ? OpenDirectTarget(o, audio.sampleRate, channels)
-                                                   : OpenHostedTarget(o, audio.sampleRate, channels);
-
-  // The plug-in's latency is known after its first block; the render runs that many samples longer and
-  // drops them from the front, so the output lines up with the input.
-  AudioBuffer result;
-  result.sampleRate = audio.sampleRate;
-  result.channels.assign(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames), 0.0));
+  // Read, render and write block by block. The plug-in's latency is known after its first block; the render
+  // runs that many samples longer and drops them from the front, so the output lines up with the input.
   std::vector<std::vector<double>> inBlock(2, std::vector<double>(static_cast<size_t>(o.block), 0.0));
   std::vector<std::vector<double>> outBlock(2, std::vector<double>(static_cast<size_t>(o.block), 0.0));
+  double* inPtrs[2] = {inBlock[0].data(), inBlock[1].data()};
+  const double* ins[2] = {inBlock[0].data(), inBlock[1].data()};
+  double* outs[2] = {outBlock[0].data(), outBlock[1].data()};
 
   Summary sum;
-  const bool showProgress = isatty(fileno(stderr)) && frames > 10L * audio.sampleRate;
+  long frames = source.Frames();  // what the file holds; lowered should fewer frames come
+  const bool showProgress = isatty(fileno(stderr)) && frames > 10L * sampleRate;
   bool wasLearning = plugin->IsLearning();
-  long inPos = 0, outPos = 0, latency = -1, processed = 0;
+  long inPos = 0, outPos = 0, latency = -1, processed = 0, framesRead = 0;
+  WriteStats measured;
   int lastShown = -1;
   const auto start = std::chrono::steady_clock::now();
   while (outPos < frames) {
     const int n = static_cast<int>(std::min<long>(o.block, std::max<long>(1, frames - inPos + std::max(0L, latency))));
-    for (int c = 0; c < channels; ++c)
-      for (int i = 0; i < n; ++i) inBlock[c][i] = (inPos + i < frames) ? audio.channels[c][inPos + i] : 0.0;
-    const double* ins[2] = {inBlock[0].data(), inBlock[1].data()};
-    double* outs[2] = {outBlock[0].data(), outBlock[1].data()};
+    const long want = std::max(0L, std::min<long>(n, frames - inPos));
+    const long got = want > 0 ? source.Read(inPtrs, want) : 0;
+    framesRead += got;
+    if (got < want) frames = inPos + got;
+    for (int c = 0; c < channels; ++c) std::fill(inBlock[c].begin() + got, inBlock[c].begin() + n, 0.0);
     plugin->Process(ins, outs, n);
     processed += n;
     if (latency < 0) latency = std::max(0, plugin->Latency());
-    // Drop the first `latency` output samples.
-    for (int i = 0; i < n; ++i) {
-      const long at = inPos + i - latency;
-      if (at < 0 || at >= frames) continue;
-      for (int c = 0; c < channels; ++c) result.channels[c][at] = outBlock[c][i];
-      outPos = at + 1;
+    // Drop the first `latency` output samples; what is left of the block lines up with input [first, end).
+    const long first = std::max(0L, latency - inPos);
+    const long end = std::min<long>(n, frames + latency - inPos);
+    if (end > first) {
+      const double* kept[2] = {outBlock[0].data() + first, outBlock[1].data() + first};
+      for (int c = 0; c < channels; ++c)
+        for (long i = first; i < end; ++i)
+          if (!std::isfinite(outBlock[c][i])) throw Failure{"the plug-in produced a non-finite sample; nothing was written", 1};
+      MeasureSamples(kept, channels, end - first, measured);
+      if (!o.out.empty() && !writer.Write(kept, end - first, error)) throw Failure{error, 1};
+      outPos = inPos + end - latency;
     }
     inPos += n;
     const bool learning = plugin->IsLearning();
-    if (wasLearning && !learning) sum.learningSeconds = static_cast<double>(std::min(inPos, frames)) / audio.sampleRate;
+    if (wasLearning && !learning) sum.learningSeconds = static_cast<double>(std::min(inPos, frames)) / sampleRate;
     wasLearning = learning;
     if (showProgress) {
-      const int pct = static_cast<int>(100.0 * std::min(inPos, frames) / frames);
+      const int pct = static_cast<int>(100.0 * std::min(inPos, frames) / std::max(1L, frames));
       if (pct != lastShown) {
         std::fprintf(stderr, "\rrendering %3d%%", pct);
         lastShown = pct;
@@ -200,33 +250,36 @@ int Run(int argc, char** argv) {
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (showProgress) std::fprintf(stderr, "\r              \r");
-  sum.renderSeconds = static_cast<double>(frames) / audio.sampleRate;
-  sum.speed = wall > 0.0 ? static_cast<double>(processed) / audio.sampleRate / wall : 0.0;
+  sum.renderSeconds = static_cast<double>(frames) / sampleRate;
+  sum.speed = wall > 0.0 ? static_cast<double>(processed) / sampleRate / wall : 0.0;
 
-  for (const auto& ch : result.channels)
-    for (double v : ch)
-      if (!std::isfinite(v)) throw Failure{"the plug-in produced a non-finite sample; nothing was written", 1};
+  // A file that holds fewer frames than its header declares (cut short, or a data chunk that claims more
+  // than is there) is rendered as far as it goes, and said so.
+  const int64_t declared = source.DeclaredFrames();
+  const bool shortInput = declared > framesRead;
+  if (shortInput)
+    std::fprintf(stderr, "tarnel-render: warning: '%s' holds %ld frames, fewer than the %lld its header declares; rendered the %ld it holds\n",
+                 o.in.c_str(), framesRead, static_cast<long long>(declared), framesRead);
 
-  // The output keeps the input's sample format unless --format says otherwise; FLAC, which holds no float,
-  // takes 24 bits for a float source.
-  SampleFormat format = o.haveFormat ? o.format : audio.format;
-  if (!o.haveFormat && format == SampleFormat::Float && IsFlac(o.out)) format = SampleFormat::Pcm24;
-  WriteStats written = MeasureSamples(result);
+  WriteStats written = measured;
   if (!o.out.empty()) {
-    if (!WriteAudioFile(o.out, result, format, error, &written)) throw Failure{error, 1};
+    if (!writer.Close(error)) throw Failure{error, 1};
+    written.clipped = writer.Stats().clipped;
   } else {
     written.clipped = 0;
   }
+  const RenderReport rep = plugin->Report();
+  if (stateFile) {
+    const std::vector<uint8_t> state = plugin->SaveState();
+    if (!state.empty() && std::fwrite(state.data(), 1, state.size(), stateFile) != state.size())
+      throw Failure{"cannot write state file '" + o.stateOut + "': " + std::strerror(errno), 1};
+  }
+  // All or none: only now does any output replace its target.
+  if (!outputs.Commit(error)) throw Failure{error, 1};
   const double peakDB = written.peak > 0.0 ? 20.0 * std::log10(written.peak) : -HUGE_VAL;
   if (written.clipped > 0)
     std::fprintf(stderr, "tarnel-render: warning: %ld samples beyond full scale were clipped in the %s output (peak %+.2f dBFS); --format float keeps them\n",
                  written.clipped, SampleFormatName(format), peakDB);
-  const RenderReport rep = plugin->Report();
-  if (!o.stateOut.empty()) {
-    const std::vector<uint8_t> state = plugin->SaveState();
-    if (!UserFiles::WriteFileReplacing(o.stateOut, state.data(), state.size()))
-      throw Failure{"cannot write state file '" + o.stateOut + "'", 1};
-  }
 
   const char* typeName = rep.type == 1 ? "glue" : "fat";
   if (o.json) {
@@ -243,9 +296,11 @@ int Run(int argc, char** argv) {
     json j{{"input", o.in.empty() ? json("demo") : json(o.in)},
            {"output", o.out.empty() ? json(nullptr) : json(o.out)},
            {"host", o.direct ? "direct" : "vst3"},
-           {"sampleRate", audio.sampleRate},
+           {"sampleRate", sampleRate},
            {"channels", channels},
            {"seconds", sum.renderSeconds},
+           {"framesRead", framesRead},
+           {"framesDeclared", declared >= 0 ? json(declared) : json(nullptr)},
            {"type", typeName},
            {"amount", rep.amount},
            {"eq", rep.eq},
@@ -268,7 +323,10 @@ int Run(int argc, char** argv) {
   } else {
     constexpr const char* kNotSeen = "n/a (VST 3 host)";
     std::printf("input:            %s (%d Hz, %s, %.2f s)\n", o.in.empty() ? "built-in demo mix" : o.in.c_str(),
-                audio.sampleRate, channels == 1 ? "mono" : "stereo", sum.renderSeconds);
+                sampleRate, channels == 1 ? "mono" : "stereo", sum.renderSeconds);
+    if (shortInput)
+      std::printf("frames:           %ld read of %lld declared (the file is shorter than its header says)\n", framesRead,
+                  static_cast<long long>(declared));
     if (!o.out.empty()) std::printf("output:           %s (%s)\n", o.out.c_str(), SampleFormatName(format));
     if (std::isfinite(peakDB)) std::printf("peak:             %+.2f dBFS\n", peakDB);
     else std::printf("peak:             silence\n");

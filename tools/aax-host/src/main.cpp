@@ -4,9 +4,12 @@
 //
 //   aax-host BUNDLE [--out FILE] [--seconds S] [--rate HZ] [--block N] [--mono] [--set ID=VALUE]...
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,54 +17,98 @@
 #include <aaxhost/Module.h>
 #include <aaxhost/Wav.h>
 #include <aaxhost/Window.h>
+#include <cli/Numbers.h>
+#include <cli/OutputSet.h>
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: aax-host BUNDLE [--out FILE] [--seconds S] [--rate HZ] [--block N] [--mono] "
-               "[--set ID=VALUE]...\n");
-  return 2;
-}
+constexpr const char* kUsage =
+    "usage: aax-host BUNDLE [--out FILE] [--seconds S] [--rate HZ] [--block N] [--mono] [--set ID=VALUE]...\n"
+    "  BUNDLE          the .aaxplugin bundle (or the module binary inside it)\n"
+    "  --out FILE      write the render as a 32-bit float WAV file\n"
+    "  --seconds S     length of the generated test mix, more than 0 and at most 3600 (default 2)\n"
+    "  --rate HZ       sample rate, a whole number from 8000 to 384000 (default 44100)\n"
+    "  --block N       render block length, a whole number from 1 to 65536 (default 512)\n"
+    "  --mono          use the mono component instead of the stereo one\n"
+    "  --set ID=VALUE  automate parameter ID to the normalized VALUE (0 to 1) before rendering\n"
+    "  --help          print this and exit\n";
+
+// A usage error: the reason, then the usage, exit status 2.
+struct UsageError {
+  std::string reason;
+};
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "aax-host: %s\n", what.c_str());
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  std::string bundle = argv[1], out;
+struct Options {
+  std::string bundle, out;
   double seconds = 2.0;
   int rate = 44100, block = 512;
   bool mono = false;
   std::vector<std::pair<std::string, double>> sets;
-  for (int i = 2; i < argc; ++i) {
+};
+
+// Null when --help was asked for.
+std::unique_ptr<Options> ParseOptions(int argc, char** argv) {
+  auto o = std::make_unique<Options>();
+  for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    const char* v = nullptr;
-    if (a == "--out" && (v = next())) {
-      out = v;
-    } else if (a == "--seconds" && (v = next())) {
-      seconds = std::atof(v);
-    } else if (a == "--rate" && (v = next())) {
-      rate = std::atoi(v);
-    } else if (a == "--block" && (v = next())) {
-      block = std::atoi(v);
+    if (a == "--help" || a == "-h") return nullptr;
+    if (i == 1) {
+      if (a.rfind("--", 0) == 0) throw UsageError{"the first argument must be the bundle, not '" + a + "'"};
+      o->bundle = a;
+      continue;
+    }
+    auto value = [&](const char* what) -> std::string {
+      if (i + 1 >= argc) throw UsageError{"option " + a + " needs " + what};
+      return argv[++i];
+    };
+    if (a == "--out") {
+      o->out = value("a file name");
+    } else if (a == "--seconds") {
+      if (!cli::ParseNumber(value("a number of seconds"), 0.0, 3600.0, o->seconds) || !(o->seconds > 0.0))
+        throw UsageError{"--seconds must be a number more than 0 and at most 3600"};
+    } else if (a == "--rate") {
+      int64_t v = 0;
+      if (!cli::ParseWhole(value("a sample rate"), 8000, 384000, v))
+        throw UsageError{"--rate must be a whole number from 8000 to 384000"};
+      o->rate = int(v);
+    } else if (a == "--block") {
+      int64_t v = 0;
+      if (!cli::ParseWhole(value("a block length"), 1, 65536, v))
+        throw UsageError{"--block must be a whole number from 1 to 65536"};
+      o->block = int(v);
     } else if (a == "--mono") {
-      mono = true;
-    } else if (a == "--set" && (v = next())) {
-      const std::string s = v;
+      o->mono = true;
+    } else if (a == "--set") {
+      const std::string s = value("ID=VALUE");
       const size_t eq = s.find('=');
-      if (eq == std::string::npos) return Usage();
-      sets.emplace_back(s.substr(0, eq), std::atof(s.c_str() + eq + 1));
+      double v = 0.0;
+      if (eq == std::string::npos || !cli::ParseNumber(s.substr(eq + 1), 0.0, 1.0, v))
+        throw UsageError{"--set takes ID=VALUE with a normalized value from 0 to 1, not '" + s + "'"};
+      o->sets.emplace_back(s.substr(0, eq), v);
     } else {
-      return Usage();
+      throw UsageError{"unknown option '" + a + "'"};
     }
   }
-  if (!(seconds > 0.0) || seconds > 3600.0 || rate < 8000 || rate > 384000 || block < 1 || block > 65536) return Usage();
+  if (o->bundle.empty()) throw UsageError{"no bundle given"};
+  return o;
+}
+
+int Run(int argc, char** argv) {
+  const std::unique_ptr<Options> opt = ParseOptions(argc, argv);
+  if (!opt) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const std::string& bundle = opt->bundle;
+  const std::string& out = opt->out;
+  const int rate = opt->rate, block = opt->block;
+  const bool mono = opt->mono;
+  const auto& sets = opt->sets;
 
   std::string error;
   auto module = aaxhost::Module::Load(bundle, &error);
@@ -99,30 +146,47 @@ int main(int argc, char** argv) {
     std::printf("set \"%s\" to %.6f: %s\n", id.c_str(), value, inst->ValueText(id).c_str());
   }
 
+  // The test mix is made, rendered and written block by block: nothing grows with the length.
   const int channels = inst->OutputChannels();
-  const auto input = aaxhost::MakeTestMix(rate, seconds, inst->InputChannels());
-  std::vector<std::vector<float>> output(size_t(channels), std::vector<float>(input[0].size(), 0.0f));
-  const size_t frames = input[0].size();
-  for (size_t pos = 0; pos < frames; pos += size_t(block)) {
-    const int32_t n = int32_t(std::min<size_t>(size_t(block), frames - pos));
-    std::vector<const float*> ins;
-    std::vector<float*> outs;
-    for (auto& ch : input) ins.push_back(ch.data() + pos);
-    for (auto& ch : output) outs.push_back(ch.data() + pos);
+  const uint64_t frames = uint64_t(opt->seconds * rate);
+  cli::OutputSet outputs;
+  aaxhost::WavFloatWriter wav;
+  if (!out.empty()) {
+    if (!aaxhost::WavFloatWriter::Fits(frames, channels))
+      return Fail("a WAV file cannot hold " + std::to_string(frames) + " frames of " + std::to_string(channels) +
+                  " channels (at most 4 GiB): shorten --seconds or lower --rate");
+    std::string why;
+    FILE* f = outputs.Open(out, false, why);
+    if (!f) return Fail(why);
+    if (!wav.Begin(f, channels, rate, frames)) return Fail("cannot write '" + out + "': " + std::strerror(errno));
+  }
+  aaxhost::TestMix mix(rate, inst->InputChannels());
+  std::vector<std::vector<float>> inBlock(size_t(mix.Channels()), std::vector<float>(size_t(block), 0.0f));
+  std::vector<std::vector<float>> outBlock(size_t(channels), std::vector<float>(size_t(block), 0.0f));
+  std::vector<float*> ins, outs;
+  for (auto& ch : inBlock) ins.push_back(ch.data());
+  for (auto& ch : outBlock) outs.push_back(ch.data());
+  double peak = 0.0;
+  uint64_t blocks = 0;
+  for (uint64_t pos = 0; pos < frames; pos += uint64_t(block), ++blocks) {
+    const int32_t n = int32_t(std::min<uint64_t>(uint64_t(block), frames - pos));
+    mix.Next(ins.data(), size_t(n));
     inst->Render(ins.data(), outs.data(), n);
-    if ((pos / size_t(block)) % 8 == 0) inst->Timer();
+    if (blocks % 8 == 0) inst->Timer();
+    for (const auto& ch : outBlock)
+      for (int32_t i = 0; i < n; ++i) {
+        if (!std::isfinite(ch[size_t(i)])) return Fail("the render produced a sample that is not finite; nothing was written");
+        peak = std::max(peak, double(std::fabs(ch[size_t(i)])));
+      }
+    if (!out.empty() && !wav.Write(outs.data(), size_t(n)))
+      return Fail("cannot write '" + out + "': " + std::strerror(errno));
   }
   inst->Timer();
-  double peak = 0.0;
-  for (auto& ch : output)
-    for (float s : ch) {
-      if (!std::isfinite(s)) return Fail("the render produced a sample that is not finite");
-      peak = std::max(peak, double(std::fabs(s)));
-    }
-  std::printf("rendered %zu frames x %d channels in blocks of %d, peak %.4f, latency %d\n", frames, channels, block, peak,
-              inst->Latency());
+  std::printf("rendered %llu frames x %d channels in blocks of %d, peak %.4f, latency %d\n",
+              static_cast<unsigned long long>(frames), channels, block, peak, inst->Latency());
   if (!out.empty()) {
-    if (!aaxhost::WriteWavFloat(out, output, rate)) return Fail("cannot write '" + out + "'");
+    std::string why;
+    if (!wav.Complete() || !outputs.Commit(why)) return Fail(why.empty() ? "cannot write '" + out + "'" : why);
     std::printf("wrote %s\n", out.c_str());
   }
 
@@ -148,4 +212,20 @@ int main(int argc, char** argv) {
   for (const std::string& report : module->Services().Reports()) std::printf("assertion: %s\n", report.c_str());
   std::printf("aax-host: ok\n");
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Nothing leaves main as an exception: a failure, out of memory included, is reported and exits non-zero.
+  try {
+    return Run(argc, argv);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "aax-host: %s\n%s", e.reason.c_str(), kUsage);
+    return 2;
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  } catch (...) {
+    return Fail("an unexpected failure");
+  }
 }

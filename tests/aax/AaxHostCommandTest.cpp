@@ -1,0 +1,149 @@
+// The aax-host command end to end: its usage, strictly read numbers, and a WAV file written through a
+// temporary that replaces the old one only when complete, with a non-zero exit and the reason on any failure.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "FileUtf8.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path WorkDir() {
+  static const fs::path dir = [] {
+    auto d = fs::temp_directory_path() / ("tp-aax-host-test-" + std::to_string(std::random_device{}()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+class CleanUp : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(WorkDir(), ec);
+  }
+};
+const auto* const gCleanUp = ::testing::AddGlobalTestEnvironment(new CleanUp);
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+std::string FileText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// Runs aax-host with the bundle first unless noBundle; shell goes before it (e.g. "ulimit -f 64;").
+Result Host(const std::string& args, const std::string& shell = "", bool noBundle = false) {
+  const char* host = std::getenv("TP_AAX_HOST");
+  const char* bundle = std::getenv("TP_TARNEL_AAX_BUNDLE");
+  EXPECT_TRUE(host && bundle);
+  const std::string errFile = (WorkDir() / "stderr.txt").string();
+  const std::string cmd = shell + " timeout 300 " + host + " " + (noBundle ? "" : std::string(bundle) + " ") + args +
+                          " 2>" + errFile;
+  Result r{};
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[4096];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, got);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.err = FileText(errFile);
+  return r;
+}
+
+int Temporaries() {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(WorkDir())) n += fx::IsTemporaryName(e.path().filename().c_str());
+  return n;
+}
+
+TEST(AaxHostCommand, HelpPrintsTheUsageAndSucceeds) {
+  for (const auto& [args, noBundle] : {std::pair{"--help", true}, {"-h", true}, {"--seconds 1 --help", false}}) {
+    const Result r = Host(args, "", noBundle);
+    EXPECT_EQ(r.status, 0) << args << r.err;
+    EXPECT_EQ(r.out.rfind("usage: aax-host BUNDLE", 0), 0u) << args << r.out;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+  }
+}
+
+TEST(AaxHostCommand, NumbersAreReadStrictly) {
+  const std::string out = (WorkDir() / "never.wav").string();
+  const char* cases[] = {
+      "--rate 44100abc", "--seconds 0.5abc", "--block 4294967297", "--set 2=abc", "--set 2=1.5", "--set 2",
+      "--seconds 0",     "--seconds 3601",   "--rate 7999",        "--block 0",   "--block 512.0", "--seconds",
+      "--frobnicate",
+  };
+  for (const char* args : cases) {
+    const Result r = Host(std::string(args) + " --out " + out);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.err.find("usage: aax-host"), std::string::npos) << args << ": " << r.err;
+    EXPECT_EQ(r.out.find("aax-host: ok"), std::string::npos) << args;
+    EXPECT_FALSE(fs::exists(out)) << args;
+  }
+  const Result none = Host("", "", true);
+  EXPECT_EQ(none.status, 2);
+}
+
+TEST(AaxHostCommand, WritesACompleteWavFileOverTheOldOne) {
+  const std::string out = (WorkDir() / "render.wav").string();
+  std::ofstream(out) << "old";
+  const Result r = Host("--seconds 0.5 --block 100 --set 2=0.75 --out " + out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("aax-host: ok"), std::string::npos) << r.out;
+  const std::string wav = FileText(out);
+  ASSERT_EQ(wav.size(), 44u + 22050u * 2 * 4);
+  EXPECT_EQ(wav.compare(0, 4, "RIFF"), 0);
+  uint32_t dataBytes = 0;
+  std::memcpy(&dataBytes, wav.data() + 40, 4);
+  EXPECT_EQ(dataBytes, 22050u * 2 * 4);
+  EXPECT_EQ(Temporaries(), 0);
+}
+
+// A full disk, a file-size limit, a folder, a FIFO nobody reads or a length no WAV file can hold: exit 1 with
+// the reason, no "ok", and the old file as it was.
+TEST(AaxHostCommand, WriteFailuresExitNonZeroAndKeepTheOldFile) {
+  const std::string out = (WorkDir() / "kept.wav").string();
+  const std::string folder = (WorkDir() / "folder").string();
+  fs::create_directories(folder);
+  const std::string fifo = (WorkDir() / "fifo.wav").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string args, shell, reason;
+  } cases[] = {
+      {"--out /dev/full", "", std::strerror(ENOSPC)},
+      {"--out " + out, "ulimit -f 64;", std::strerror(EFBIG)},
+      {"--out " + folder, "", "folder"},
+      {"--out " + fifo, "", "no process is reading"},
+      {"--seconds 3600 --rate 384000 --out " + out, "", "cannot hold"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(out) << "old";
+    const Result r = Host("--seconds 1 " + c.args, c.shell);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_EQ(r.out.find("aax-host: ok"), std::string::npos) << c.args;
+    EXPECT_EQ(FileText(out), "old") << c.args;
+    EXPECT_EQ(Temporaries(), 0) << c.args;
+  }
+  EXPECT_TRUE(fs::is_directory(folder) && fs::is_empty(folder));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+}  // namespace

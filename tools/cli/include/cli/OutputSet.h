@@ -1,0 +1,45 @@
+#pragma once
+// The files one run of a command-line tool writes, all or none. Each output goes to a temporary file
+// created exclusively beside its target, under a name that cannot be guessed; the temporaries replace their
+// targets only once every output of the run has been written in full. A device or FIFO named as a target is
+// written straight into instead (`--state-out /dev/null`); a folder is refused; a symbolic link is followed
+// to the regular file it names, which is replaced as if named itself.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+class OutputSet {
+ public:
+  OutputSet();
+  // Closes every file and removes every temporary file not committed.
+  ~OutputSet();
+  OutputSet(const OutputSet&) = delete;
+  OutputSet& operator=(const OutputSet&) = delete;
+
+  // Opens the output for target: the file to write its bytes to, in binary mode; null with a one-line reason
+  // in error. seekable: the format goes back to finish its header, so a target written straight must allow
+  // seeking (a FIFO is then refused). A FIFO is opened only when a reader has it open already: the tool never
+  // waits for one. The file stays owned by the set.
+  FILE* Open(const std::string& target, bool seekable, std::string& error);
+
+  // Flushes and closes every output (temporaries are synced to the disk first), then moves every temporary
+  // over its target. False with a one-line reason when any output could not be finished or a target is no
+  // longer a regular file (or missing); then no target is replaced (what went straight into a device or FIFO
+  // stays written). Called once.
+  bool Commit(std::string& error);
+
+ private:
+  struct Output {
+    std::string target;  // as named by the user
+    std::string path;    // what is replaced: the target, or the regular file a link at the target names
+    std::string temp;    // empty for an output written straight
+    FILE* file = nullptr;
+  };
+  void Discard();
+
+  std::vector<Output> mOutputs;
+};
+
+}  // namespace cli

@@ -1,0 +1,103 @@
+#include <cli/OutputSet.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "FileUtf8.h"
+#include "OutputTarget.h"
+
+namespace cli {
+
+namespace {
+
+std::string Reason(int err) { return err ? std::strerror(err) : "unknown error"; }
+
+}  // namespace
+
+OutputSet::OutputSet() { detail::ReportWriteSignalsAsErrors(); }
+
+OutputSet::~OutputSet() { Discard(); }
+
+void OutputSet::Discard() {
+  for (Output& o : mOutputs) {
+    if (o.file) std::fclose(o.file);
+    o.file = nullptr;
+    if (!o.temp.empty()) fx::RemoveFileUtf8(o.temp.c_str());
+    o.temp.clear();
+  }
+  mOutputs.clear();
+}
+
+FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& error) {
+  if (target.empty()) {
+    error = "an output file name is empty";
+    return nullptr;
+  }
+  detail::TargetChoice choice;
+  if (!detail::ChooseTarget(target, choice, error)) return nullptr;
+  Output o;
+  o.target = target;
+  if (choice.straight) {
+    o.file = detail::OpenStraight(target, seekable, error);
+    if (!o.file) return nullptr;
+  } else {
+    o.path = choice.path;
+    errno = 0;
+    o.file = fx::CreateTemporaryBeside(o.path.c_str(), o.temp);
+    if (!o.file) {
+      error = "cannot create a temporary file beside '" + target + "': " + Reason(errno);
+      return nullptr;
+    }
+  }
+  mOutputs.push_back(o);
+  return o.file;
+}
+
+bool OutputSet::Commit(std::string& error) {
+  bool ok = true;
+  for (Output& o : mOutputs) {
+    // A write that failed earlier leaves the stream's error flag set, and its errno, when nothing since
+    // has touched errno; a failed flush or sync sets its own.
+    const int earlier = errno;
+    bool done = !std::ferror(o.file);
+    int err = done ? 0 : (earlier ? earlier : EIO);
+    errno = 0;
+    if (done && std::fflush(o.file) != 0) done = false, err = errno;
+    if (done && !o.temp.empty() && !fx::SyncFile(o.file)) done = false, err = errno;
+    if (std::fclose(o.file) != 0 && done) {
+      done = false;
+      err = errno;
+    }
+    o.file = nullptr;
+    if (!done && ok) {
+      error = "cannot write '" + o.target + "': " + Reason(err);
+      ok = false;
+    }
+  }
+  // Every target is looked at again before any is replaced, so one that has become a device, a link or a
+  // folder meanwhile stops the whole commit rather than leaving the outputs half replaced.
+  for (const Output& o : mOutputs) {
+    if (!ok) break;
+    if (o.temp.empty()) continue;
+    const fx::PathKind kind = fx::PathKindUtf8(o.path.c_str());
+    if (kind != fx::PathKind::Missing && kind != fx::PathKind::Regular) {
+      error = "'" + o.target + "' is no longer a regular file; nothing was replaced";
+      ok = false;
+    }
+  }
+  for (Output& o : mOutputs) {
+    if (!ok) break;
+    if (o.temp.empty()) continue;
+    errno = 0;
+    if (!fx::CommitTemporaryUtf8(o.temp.c_str(), o.path.c_str())) {
+      error = "cannot move the finished file into place at '" + o.target + "': " + Reason(errno);
+      ok = false;
+      break;
+    }
+    o.temp.clear();
+  }
+  Discard();
+  return ok;
+}
+
+}  // namespace cli

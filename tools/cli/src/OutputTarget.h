@@ -1,0 +1,25 @@
+#pragma once
+// The platform part of OutputSet: what a named target is, and opening a device or FIFO straight.
+#include <cstdio>
+#include <string>
+
+namespace cli::detail {
+
+struct TargetChoice {
+  bool straight = false;  // a device or FIFO: written into as it is
+  std::string path;       // the file to replace through a temporary (the target, or where its link leads)
+};
+
+// How target is written. False with a one-line reason for a folder, a link that leads nowhere or to a
+// folder, and anything else that cannot be written.
+bool ChooseTarget(const std::string& target, TargetChoice& choice, std::string& error);
+
+// Opens a device or FIFO for writing without waiting: a FIFO nobody reads from is refused. Refuses what turns
+// out to be a regular file or folder, and (seekable) what cannot seek. Null with a one-line reason.
+FILE* OpenStraight(const std::string& target, bool seekable, std::string& error);
+
+// Turns the signals a write can raise (a closed pipe, a file-size limit) into write errors the tool
+// reports, instead of ending the process with an output half written.
+void ReportWriteSignalsAsErrors();
+
+}  // namespace cli::detail
