@@ -272,6 +272,39 @@ TEST_F(Binding, ControllerValuesReachThePluginAndThePage) {
   EXPECT_EQ(handler->Edits().size(), 3u);
 }
 
+// Whatever number the page posts, the host records only values within 0..1, and a value that is no number
+// reaches neither the host nor the plug-in.
+TEST_F(Binding, PageValuesReachTheHostWithinRange) {
+  const struct {
+    const char* text;
+    double host;
+  } cases[] = {{"1e308", 1.0}, {"-1e308", 0.0}, {"2", 1.0}, {"-0.5", 0.0}, {"1e23", 1.0},
+               {"4.9e-324", 4.9e-324}, {"0.25", 0.25}, {"1", 1.0}, {"0", 0.0}};
+  for (const auto& c : cases) {
+    handler->Clear();
+    probe->OnPageMessage(R"({"msg":"BPCFUI","paramIdx":2})");
+    probe->OnPageMessage((std::string(R"({"msg":"SPVFUI","paramIdx":2,"value":)") + c.text + "}").c_str());
+    probe->OnPageMessage(R"({"msg":"EPCFUI","paramIdx":2})");
+    const auto edits = handler->Edits();
+    ASSERT_EQ(edits.size(), 3u) << c.text;
+    EXPECT_EQ(edits[1].kind, 'p');
+    EXPECT_EQ(edits[1].value, c.host) << c.text;
+    EXPECT_EQ(probe->getParamNormalized(2), c.host) << c.text;
+  }
+  // The road every value to the host takes, whoever calls it.
+  handler->Clear();
+  for (const double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    probe->SetParamValueFromUI(2, v);
+    probe->SendParamToHost(2, v);
+  }
+  probe->SendParamToHost(2, 3.0);
+  const auto edits = handler->Edits();
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].value, 1.0);
+  EXPECT_EQ(probe->getParamNormalized(2), 0.0);
+  EXPECT_EQ(probe->GetParam(2)->Value(), -12.0);
+}
+
 TEST_F(Binding, BusArrangementsAndTheHostsThatSkipThem) {
   SpeakerArrangement mono = SpeakerArr::kMono, stereo = SpeakerArr::kStereo;
   EXPECT_EQ(probe->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
