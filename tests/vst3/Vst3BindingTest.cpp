@@ -373,6 +373,37 @@ TEST_F(Binding, WaveLabStreamsAreReadToTheirEnd) {
   }
 }
 
+// Plain parameter values and the bypass flag behind them: a state refused for its values or for a bypass
+// field cut short calls no hook and moves neither the values, the processor's bypass nor the controller's.
+TEST_F(Binding, RefusedStatesChangeNothing) {
+  auto saved = Ptr<MemoryStream>::Adopt(new MemoryStream);
+  ASSERT_EQ(static_cast<IComponent*>(probe.Get())->getState(saved.Get()), kResultOk);
+  const std::vector<uint8> state = saved->Bytes();
+  ASSERT_EQ(state.size(), 3u * 8 + 4);
+  Prepare(64);
+  probe->setParamNormalized(0x10000, 1.0);
+  vst3host::ParameterChanges changes;
+  changes.Add(0, 0, 0.25);
+  changes.Add(0x10000, 0, 1.0);
+  ASSERT_EQ(Run(64, &changes), kResultOk);
+  ASSERT_TRUE(probe->IsBypassed());
+  probe->changes.clear();
+  for (const size_t cut : {0, 10, 23, 25, 26, 27}) {
+    auto s = Ptr<MemoryStream>::Adopt(new MemoryStream(std::vector<uint8>(state.begin(), state.begin() + static_cast<long>(cut))));
+    EXPECT_EQ(static_cast<IComponent*>(probe.Get())->setState(s.Get()), kResultFalse) << cut;
+    EXPECT_TRUE(probe->IsBypassed()) << cut;
+    EXPECT_EQ(probe->getParamNormalized(0x10000), 1.0) << cut;
+    EXPECT_NEAR(probe->GetParam(0)->GetNormalized(), 0.25, 1e-9) << cut;
+    EXPECT_TRUE(probe->changes.empty()) << cut;
+  }
+  // Ending where the bypass field would begin: the values are taken and the bypass is off.
+  auto s = Ptr<MemoryStream>::Adopt(new MemoryStream(std::vector<uint8>(state.begin(), state.begin() + 24)));
+  EXPECT_EQ(static_cast<IComponent*>(probe.Get())->setState(s.Get()), kResultOk);
+  EXPECT_FALSE(probe->IsBypassed());
+  EXPECT_EQ(probe->getParamNormalized(0x10000), 0.0);
+  EXPECT_NEAR(probe->GetParam(0)->GetNormalized(), 60.0 / 72.0, 1e-9);
+}
+
 TEST_F(Binding, LatencyIsAnnouncedFromTheUserInterfaceSide) {
   Prepare(64);
   probe->latencyOnNextBlock = true;
