@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vst3host::Plugin& p = *Hosted().plugin;
   // Half of the inputs meet the host bypass on, on the controller and the audio side as a host sets it, so
-  // a refusal that moves the bypass shows.
+  // a refusal that moves the bypass shows. The block also shows that the previous input left the module
+  // processing.
   const double bypass = size % 2 ? 1.0 : 0.0;
   p.Controller()->setParamNormalized(kHostBypassId, bypass);
   vst3host::ParameterChanges changes(1, 1);
@@ -71,6 +72,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<vst3::uint8> saved;
   if (!p.GetState(saved) || saved.size() < 8) std::abort();
   if (r != vst3::kResultOk && (saved != before || ControllerValues(p) != valuesBefore)) std::abort();  // a refused state changed something
-  ProcessOneBlock(p, nullptr);
   return 0;
 }
