@@ -109,7 +109,7 @@ class Message : public FObject, public IMessage {
 };
 
 // One parameter's points within a block. Capacity is fixed up front, so adding points never allocates.
-class ParamValueQueue : public IParamValueQueue {
+class ParamValueQueue final : public IParamValueQueue {
  public:
   tresult queryInterface(const char* iid, void** obj) override;
   uint32 addRef() override { return 1; }
