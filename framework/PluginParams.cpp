@@ -18,7 +18,7 @@ bool IPluginBase::WriteParamValues(StateChunk& chunk) {
 int IPluginBase::ParamValuesEnd(const StateChunk& chunk, int startPos) const {
   const int n = NParams();
   if (startPos < 0) return startPos;
-  if (int64_t(startPos) + int64_t(n) * 8 > chunk.Size()) return -1;
+  if (n > 0 && int64_t(startPos) + int64_t(n) * 8 > chunk.Size()) return -1;
   return startPos + n * 8;
 }
 
