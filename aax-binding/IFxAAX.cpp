@@ -175,6 +175,7 @@ void IFxAAX::EndParamGesture(int paramIdx) {
 }
 
 void IFxAAX::SendParamToHost(int paramIdx, double normalized) {
+  if (!ClampForHost(normalized)) return;
   if (const char* id = ParamIdentifier(paramIdx)) SetParameterNormalizedValue(id, normalized);
 }
 

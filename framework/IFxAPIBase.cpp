@@ -84,10 +84,17 @@ void IFxAPIBase::IdentifyHost(const char* hostName, int hostVersion) {
 
 void IFxAPIBase::ApplyUIParamValue(int paramIdx, double normalized) {
   IParam* p = GetParam(paramIdx);
-  if (!p) return;
+  // A value that is no number can reach neither the parameter nor the host.
+  if (!p || !std::isfinite(normalized)) return;
   p->SetNormalized(normalized);
   SendParamToHost(paramIdx, normalized);
   OnParamValueChanged(paramIdx, kOriginUI, -1);
+}
+
+bool IFxAPIBase::ClampForHost(double& normalized) {
+  if (!std::isfinite(normalized)) return false;
+  normalized = std::clamp(normalized, 0.0, 1.0);
+  return true;
 }
 
 void IFxAPIBase::ReportAllParamsToHost() {
@@ -98,7 +105,7 @@ void IFxAPIBase::BeginParamGestureFromUI(int paramIdx) { BeginParamGesture(param
 
 void IFxAPIBase::SetParamValueFromUI(int paramIdx, double normalized) {
   IParam* p = GetParam(paramIdx);
-  if (!p) return;
+  if (!p || !std::isfinite(normalized)) return;
   ApplyUIParamValue(paramIdx, normalized);
   p->SetNormalized(normalized);
   ReflectParamChange(paramIdx, kOriginUI);

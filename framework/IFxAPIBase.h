@@ -86,6 +86,10 @@ class IFxAPIBase : public IPluginBase {
   virtual void EndParamGesture(int paramIdx) {}
   virtual void SendParamToHost(int paramIdx, double normalized) {}
 
+  // A normalized value as it may leave for a host, which records automation from it: clamped to 0..1.
+  // False for a value that is no finite number; the bindings send nothing then.
+  static bool ClampForHost(double& normalized);
+
  protected:
   std::unique_ptr<Timer> mTimer;
   SpscQueue<ParamUpdate> mParamToUIQueue{kParamQueueSlots};   // host binding -> tick

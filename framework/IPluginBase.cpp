@@ -31,6 +31,8 @@ bool IPluginBase::WriteStateChunk(StateChunk& chunk) { return WriteParamValues(c
 
 int IPluginBase::ReadStateChunk(const StateChunk& chunk, int startPos) { return ReadParamValues(chunk, startPos); }
 
+int IPluginBase::StateChunkEnd(const StateChunk& chunk, int startPos) { return ParamValuesEnd(chunk, startPos); }
+
 int32_t IPluginBase::PluginVersion(bool decimal) const {
   if (!decimal) return mVersion;
   return ((mVersion >> 16) & 0xFFFF) * 10000 + ((mVersion >> 8) & 0xFF) * 100 + (mVersion & 0xFF);

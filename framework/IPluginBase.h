@@ -39,6 +39,11 @@ class IPluginBase : public WebViewEditorDelegate {
   // Reads the state written by WriteStateChunk from startPos; returns the position behind it, or a value
   // below 1 when the data cannot be read, in which case nothing may have changed.
   virtual int ReadStateChunk(const StateChunk& chunk, int startPos);
+  // Where the state that ReadStateChunk would read from startPos ends, without applying anything or firing
+  // a hook: the position ReadStateChunk would return, or a negative value when it would refuse the data.
+  // A binding that must refuse a state for what lies behind the plug-in's part asks this first, so the
+  // refusal changes nothing. An override of ReadStateChunk overrides this alongside.
+  virtual int StateChunkEnd(const StateChunk& chunk, int startPos);
   // The current preset changed by a file import or a bank read.
   virtual void NotifyHostPresetChanged() {}
   virtual void HandlePresetsChanged() {}
@@ -50,6 +55,8 @@ class IPluginBase : public WebViewEditorDelegate {
   // fewer than one value per parameter nothing is changed, nothing announced, and -1 returned; a negative
   // start position reads and announces nothing and is returned as it is.
   int ReadParamValues(const StateChunk& chunk, int startPos);
+  // Where ReadParamValues would stop, with the same answers, reading and announcing nothing.
+  int ParamValuesEnd(const StateChunk& chunk, int startPos) const;
 
   // Each parameter's default (constrained like every stored value); no hook.
   void DefaultParamValues();

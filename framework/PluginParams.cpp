@@ -15,6 +15,13 @@ bool IPluginBase::WriteParamValues(StateChunk& chunk) {
   return NParams() == 0 || chunk.Size() > 0;
 }
 
+int IPluginBase::ParamValuesEnd(const StateChunk& chunk, int startPos) const {
+  const int n = NParams();
+  if (startPos < 0) return startPos;
+  if (n > 0 && int64_t(startPos) + int64_t(n) * 8 > chunk.Size()) return -1;
+  return startPos + n * 8;
+}
+
 int IPluginBase::ReadParamValues(const StateChunk& chunk, int startPos) {
   const int n = NParams();
   // Nothing is read from a negative position, so nothing is announced either.
@@ -22,7 +29,7 @@ int IPluginBase::ReadParamValues(const StateChunk& chunk, int startPos) {
   if (n > 0) {
     // All or nothing: data that ends before the last value would leave the plug-in half in the old state and
     // half in the new one, which no caller can undo.
-    if (int64_t(startPos) + int64_t(n) * 8 > chunk.Size()) return -1;
+    if (ParamValuesEnd(chunk, startPos) < 0) return -1;
     std::vector<double> values(size_t(n), 0.0);
     int pos = startPos;
     for (int i = 0; i < n; ++i) pos = chunk.Get(&values[size_t(i)], pos);

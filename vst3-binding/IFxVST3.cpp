@@ -1,6 +1,7 @@
 #include "IFxVST3.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <vst3/HostApplication.h>
@@ -106,24 +107,31 @@ vst3::tresult IFxVST3::ReadComponentState(vst3::IBStream* state) {
     if (lastReadFailed && !keepReadingAfterFailure) break;
   }
 
-  // What the plug-in holds now, so a state that turns out unreadable leaves it as it was.
-  StateChunk before;
-  const bool haveBefore = WriteStateChunk(before);
-  auto fail = [&]() {
-    if (haveBefore) ReadStateChunk(before, 0);
-    return vst3::kResultFalse;
-  };
-  const int pos = ReadStateChunk(chunk, 0);
-  if (pos < 0 || pos > chunk.Size()) return fail();
+  // Whether the state is taken is settled before anything is applied, so a refused state leaves the
+  // parameters, the learned values, the bypass flag and the controller exactly as they were.
+  const int pos = StateChunkEnd(chunk, 0);
+  if (pos < 0 || pos > chunk.Size()) return vst3::kResultFalse;
+  const int rest = chunk.Size() - pos;
+  // A bypass field cut short is damage. A state that ends where the field would begin reads as bypass off,
+  // unless the stream reported its last read as failed.
+  if ((rest > 0 && rest < 4) || (rest == 0 && lastReadFailed)) return vst3::kResultFalse;
   vst3::int32 bypass = 0;
-  if (chunk.Size() - pos >= 4) {
+  if (rest >= 4) {
     const vst3::uint8* b = chunk.Data() + pos;
     bypass = static_cast<vst3::int32>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<vst3::uint32>(b[3]) << 24));
-  } else if (lastReadFailed) {
-    return fail();
+  }
+
+  // The reader agreed to the state above; should it still fail, what it applied is undone.
+  StateChunk before;
+  const bool haveBefore = WriteStateChunk(before);
+  const bool wasBypassed = IsBypassed();
+  if (ReadStateChunk(chunk, 0) != pos) {
+    if (haveBefore) ReadStateChunk(before, 0);
+    SetBypassed(wasBypassed);
+    return vst3::kResultFalse;
   }
   // Leave the stream after this plug-in's data, for hosts that keep more behind it.
-  if (start >= 0) state->seek(start + pos + (chunk.Size() - pos >= 4 ? 4 : 0), vst3::kIBSeekSet, nullptr);
+  if (start >= 0) state->seek(start + pos + (rest >= 4 ? 4 : 0), vst3::kIBSeekSet, nullptr);
 
   // The restored bypass reaches the audio as well as the host's bypass parameter.
   SetBypassed(bypass != 0);
@@ -212,6 +220,7 @@ void IFxVST3::ReportAllParamsToHost() {
 }
 
 void IFxVST3::SetParamValueFromUI(int paramIdx, double normalized) {
+  if (!std::isfinite(normalized)) return;  // the host, the controller and the plug-in all keep their value
   if (vst3::Parameter* object = parameters.getParameter(static_cast<vst3::ParamID>(paramIdx)))
     object->setNormalized(normalized);
   IFxAPIBase::ApplyUIParamValue(paramIdx, normalized);

@@ -92,7 +92,7 @@ class IFxVST3 : public IFxAPIBase,
   void BeginParamGesture(int paramIdx) override { beginEdit(static_cast<vst3::ParamID>(paramIdx)); }
   void EndParamGesture(int paramIdx) override { endEdit(static_cast<vst3::ParamID>(paramIdx)); }
   void SendParamToHost(int paramIdx, double normalized) override {
-    performEdit(static_cast<vst3::ParamID>(paramIdx), normalized);
+    if (ClampForHost(normalized)) performEdit(static_cast<vst3::ParamID>(paramIdx), normalized);
   }
   // Called from processing: the frame takes the new latency at once; the host is told on the
   // user-interface side, never from the audio thread.

@@ -45,12 +45,23 @@ int SaturateInteger(const json& v) {
   return i < INT_MIN ? INT_MIN : i > INT_MAX ? INT_MAX : static_cast<int>(i);
 }
 
-// A decimal integer at the start of a text (leading white space, optional sign, digits); 0 when the text
-// starts otherwise. Saturates instead of overflowing.
-int TextToInt(const std::string& text) {
+// A decimal integer at the start of a text (leading white space, optional sign, digits), saturated instead
+// of overflowing; false, and out unchanged, when the text starts otherwise.
+bool LeadingInt(const std::string& text, int& out) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
   errno = 0;
-  const long long v = std::strtoll(text.c_str(), nullptr, 10);
-  return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
+  const long long v = std::strtoll(begin, &end, 10);
+  if (end == begin) return false;
+  out = v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
+  return true;
+}
+
+// As LeadingInt, with 0 for a text that does not start with a number.
+int TextToInt(const std::string& text) {
+  int v = 0;
+  LeadingInt(text, v);
+  return v;
 }
 
 // A preference integer from the page: numbers and numeric texts; false for other types.
@@ -233,7 +244,9 @@ bool TarnelPelvane::OnEditorMessage(int msgTag, int ctrlTag, int dataSize, const
         break;
       }
       case EditorMessageTag::SetLearning: {
-        const int v = TextToInt(UpToNul(text));
+        // The page sends a number; an empty or other text is none of its messages and changes nothing.
+        int v = -1;
+        if (!LeadingInt(UpToNul(text), v)) break;
         if (v == 0) StopLearning();
         else if (v == 1) RestartLearning();
         break;

@@ -54,7 +54,8 @@ bool IsValidUtf8(const std::string& s) {
 }  // namespace
 
 bool IsSafePresetName(const std::string& name) {
-  if (name.size() > 200) return false;
+  // An empty name would make the hidden file ".fxp".
+  if (name.empty() || name.size() > 200) return false;
   if (name == "." || name == "..") return false;
   for (const char ch : name) {
     const unsigned char c = static_cast<unsigned char>(ch);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-// Whether a user preset name from the page may become a file name in the settings folder: valid UTF-8 of at
-// most 200 bytes, with no path separator, drive or stream colon and no control character. Other names are
+// Whether a user preset name from the page may become a file name in the settings folder: valid UTF-8 of 1 to
+// 200 bytes, with no path separator, drive or stream colon and no control character. Other names are
 // refused, so a name can never reach a file outside the folder. Windows device names (CON, NUL, COM1, LPT1,
 // ... with or without an extension) are refused on every platform.
 bool IsSafePresetName(const std::string& name);

@@ -591,6 +591,21 @@ bool TarnelPelvane::WriteStateChunk(fx::StateChunk& chunk) {
   return chunk.Size() > 0;
 }
 
+// The same reading as ReadStateChunk, stopping before anything is applied.
+int TarnelPelvane::StateChunkEnd(const fx::StateChunk& chunk, int startPos) {
+  StateDocument::Content content;
+  int64_t end = -1;
+  StateDocument::ReadStatus status;
+  try {
+    status = StateDocument::Read(chunk.Data(), chunk.Size(), startPos, content, &end);
+  } catch (...) {
+    return -1;
+  }
+  if (status == StateDocument::ReadStatus::NotDocument) return ParamValuesEnd(chunk, startPos);
+  if (status == StateDocument::ReadStatus::Corrupt) return -1;
+  return static_cast<int>(end);
+}
+
 int TarnelPelvane::ReadStateChunk(const fx::StateChunk& chunk, int startPos) {
   StateDocument::Content content;
   int64_t end = -1;

@@ -3,6 +3,7 @@
 // resize as the plug-in sees them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include <aax/AAX_Assert.h>
@@ -302,6 +303,25 @@ TEST_F(AaxInstance, HostChangesReachTheFrameworkParameters) {
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0], "touch 2");
   EXPECT_EQ(log[2], "release 2");
+}
+
+// Whatever number the page posts, the host records only values within 0..1; a value that is no number is
+// never posted.
+TEST_F(AaxInstance, PageValuesReachTheHostWithinRange) {
+  for (const char* value : {"1e308", "-1e308", "2", "-0.5", "1e23", "0.5"}) {
+    plugin->OnPageMessage(R"({"msg":"BPCFUI","paramIdx":4})");
+    plugin->OnPageMessage((std::string(R"({"msg":"SPVFUI","paramIdx":4,"value":)") + value + "}").c_str());
+    plugin->OnPageMessage(R"({"msg":"EPCFUI","paramIdx":4})");
+  }
+  for (const double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    plugin->SetParamValueFromUI(4, v);
+    plugin->SendParamToHost(4, v);
+  }
+  std::vector<std::string> expected;
+  for (const char* posted : {"1.000000", "0.000000", "1.000000", "0.000000", "1.000000", "0.500000"})
+    expected.insert(expected.end(), {"touch 5", std::string("set 5 ") + posted, "release 5"});
+  EXPECT_EQ(inst->AutomationLog(), expected);
+  EXPECT_EQ(plugin->GetParam(4)->Value(), -24.0);
 }
 
 TEST_F(AaxInstance, NotificationsSetOfflineAndTrackName) {

@@ -154,14 +154,19 @@ TEST_F(PageMessages, UserPresetsSaveListAndLoad) {
 TEST_F(PageMessages, UnsafePresetNamesAreRefused) {
   const fs::path outside = fs::path(folder).parent_path() / "evil.fxp";
   fs::remove(outside);
+  // The empty name and one that begins with NUL would make the hidden file ".fxp".
   for (const std::string& name : {std::string("../evil"), std::string("a/b"), std::string("a\\b"), std::string("c:x"), std::string("bad\xff\xfe"), std::string("x\ny"),
-                                 std::string(300, 'n')}) {
+                                 std::string(300, 'n'), std::string(), std::string("\0abc", 4)}) {
     rec->ClearRecords();
     Send(EditorMessageTag::SaveUserPreset, name);
     EXPECT_EQ(Messages(EditorMessageTag::UserPresetList).size(), 1u) << "the list is sent in any case";
+    const auto failed = Messages(EditorMessageTag::SaveFailed);
+    ASSERT_EQ(failed.size(), 1u) << name;
+    EXPECT_EQ(failed[0]["reason"], "name") << name;
     Send(EditorMessageTag::LoadUserPreset, name);
   }
   EXPECT_FALSE(fs::exists(outside));
+  EXPECT_FALSE(fs::exists(folder + "/.fxp"));
   int files = 0;
   for (const auto& e : fs::directory_iterator(folder)) files += e.path().extension() == ".fxp";
   EXPECT_EQ(files, 0);
@@ -355,10 +360,18 @@ TEST_F(PageMessages, LearningOnAndOff) {
   EXPECT_FALSE(p->IsLearning());
   Send(EditorMessageTag::SetLearning, "1");
   EXPECT_TRUE(p->IsLearning());
-  Send(EditorMessageTag::SetLearning, "2");
-  EXPECT_TRUE(p->IsLearning());
-  EXPECT_TRUE(p->OnEditorMessage(EditorMessageTag::SetLearning, -1, 0, nullptr));
-  EXPECT_FALSE(p->IsLearning());
+  // Only a number switches learning; texts the page never sends change nothing, either way round.
+  for (const bool learning : {true, false}) {
+    Send(EditorMessageTag::SetLearning, learning ? "1" : " 0");
+    ASSERT_EQ(p->IsLearning(), learning);
+    for (const std::string& text : {std::string("2"), std::string(), std::string("x1"), std::string("-"),
+                                    std::string(" "), std::string("\0" "0", 2)}) {
+      Send(EditorMessageTag::SetLearning, text);
+      EXPECT_EQ(p->IsLearning(), learning) << "\"" << text << "\"";
+    }
+    EXPECT_TRUE(p->OnEditorMessage(EditorMessageTag::SetLearning, -1, 0, nullptr));
+    EXPECT_EQ(p->IsLearning(), learning);
+  }
 }
 
 TEST_F(PageMessages, EditorSizeIsReadAndClamped) {

@@ -1,6 +1,7 @@
 // Fuzz target for the state reader: the input is read as a whole chunk, from a position inside it, and as
 // a document text behind a correct length, so mutations reach the JSON as well as the length prefix.
-// Whatever it reads, every parameter stays in its range and the learned values stay finite and in range.
+// Whatever it reads, every parameter stays in its range and the learned values stay finite and in range,
+// and the measure taken before each read names the same end as the read and changes nothing itself.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +53,15 @@ std::vector<double> Snapshot(TarnelPelvane& p) {
   return v;
 }
 
+int Read(TarnelPelvane& p, const fx::StateChunk& chunk, int start) {
+  const std::vector<double> before = Snapshot(p);
+  const int measured = p.StateChunkEnd(chunk, start);
+  if (Snapshot(p) != before) std::abort();
+  const int end = p.ReadStateChunk(chunk, start);
+  if (end != measured) std::abort();
+  return end;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -61,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fx::StateChunk raw;
   raw.PutBytes(data, static_cast<int32_t>(size));
   const std::vector<double> before = Snapshot(p);
-  const int end = p.ReadStateChunk(raw, 0);
+  const int end = Read(p, raw, 0);
   if (end > static_cast<int>(size)) std::abort();
   // A read that fails changes nothing.
   if (end < 1 && Snapshot(p) != before) std::abort();
   Check(p);
   if (size > 0) {
     const int start = data[0] % static_cast<int>(size + 1);
-    if (p.ReadStateChunk(raw, start) > static_cast<int>(size)) std::abort();
+    if (Read(p, raw, start) > static_cast<int>(size)) std::abort();
     Check(p);
   }
 
@@ -76,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t n = static_cast<int32_t>(size);
   doc.Put(n);
   doc.PutBytes(data, n);
-  const int docEnd = p.ReadStateChunk(doc, 0);
+  const int docEnd = Read(p, doc, 0);
   if (docEnd > 0 && docEnd != 4 + n) std::abort();
   Check(p);
   return 0;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <vst3/MemoryStream.h>
+#include <vst3host/HostObjects.h>
 #include <vst3host/Plugin.h>
 
 using namespace vst3host;
@@ -91,6 +92,88 @@ TEST_F(TarnelState, DamagedDocumentsAreRefusedAndChangeNothing) {
   // And the intact state is taken.
   EXPECT_EQ(SetState(*b, state), vst3::kResultOk);
   EXPECT_NEAR(b->Controller()->getParamNormalized(4), 40.0 / 72.0, 1e-9);
+}
+
+// Delivers its bytes up to a point, then ends the way a broken host stream does.
+class EndingStream : public vst3::MemoryStream {
+ public:
+  enum Ending { kEarlyEnd, kReadError, kNegativeCount };
+  EndingStream(std::vector<vst3::uint8> bytes, Ending ending) : MemoryStream(std::move(bytes)), mEnding(ending) {}
+  vst3::tresult read(void* buffer, vst3::int32 n, vst3::int32* got) override {
+    if (Position() < static_cast<vst3::int64>(Bytes().size()) || mEnding == kEarlyEnd)
+      return MemoryStream::read(buffer, n, got);
+    if (got) *got = mEnding == kNegativeCount ? -7 : 0;
+    return mEnding == kReadError ? vst3::kResultFalse : vst3::kResultOk;
+  }
+
+ private:
+  Ending mEnding;
+};
+
+// Refused states while the host bypass is on, the processor bypassed and learning has measured something:
+// documents cut anywhere, bypass fields cut short, streams that fail, count backwards or end early.
+TEST_F(TarnelState, ARefusedStateChangesNothingWhileBypassed) {
+  auto a = Make();
+  ASSERT_TRUE(a);
+  ASSERT_EQ(a->SetParamNormalized(2, 0.25), vst3::kResultOk);
+  std::vector<vst3::uint8> state;
+  ASSERT_TRUE(a->GetState(state));
+  int32_t L = 0;
+  std::memcpy(&L, state.data(), 4);
+  ASSERT_EQ(state.size(), static_cast<size_t>(L) + 8);
+
+  auto b = Make();
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b->SetBusArrangement(2, 2), vst3::kResultOk);
+  ASSERT_EQ(b->Setup(48000.0, 256, vst3::kSample32), vst3::kResultOk);
+  ASSERT_EQ(b->SetActive(true), vst3::kResultOk);
+  ASSERT_EQ(b->SetParamNormalized(1, 0.8), vst3::kResultOk);
+  std::vector<std::vector<float>> in(2, std::vector<float>(24000)), out(2);
+  uint32_t seed = 7;
+  for (auto& ch : in)
+    for (float& v : ch) {
+      seed = seed * 1664525u + 1013904223u;
+      v = 0.4f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+  // The host bypass reaches the controller and, through the process call, the audio side.
+  ASSERT_EQ(b->SetParamNormalized(0x10000, 1.0), vst3::kResultOk);
+  ASSERT_TRUE(b->Render(in, out, 256, {{0x10000, 0, 1.0}}));
+  const std::vector<double> values = Values(*b);
+  std::vector<vst3::uint8> untouched;
+  ASSERT_TRUE(b->GetState(untouched));
+  ASSERT_EQ(untouched[untouched.size() - 4], 1) << "the processor is bypassed";
+
+  struct Case {
+    size_t cut;
+    EndingStream::Ending ending;
+  };
+  std::vector<Case> cases;
+  for (const size_t cut : {size_t{0}, size_t{3}, size_t{10}, static_cast<size_t>(L) / 2, static_cast<size_t>(L) + 3,
+                           static_cast<size_t>(L) + 5, static_cast<size_t>(L) + 6, static_cast<size_t>(L) + 7})
+    for (const auto ending : {EndingStream::kEarlyEnd, EndingStream::kReadError, EndingStream::kNegativeCount})
+      cases.push_back({cut, ending});
+  cases.push_back({static_cast<size_t>(L) + 4, EndingStream::kReadError});  // failed where the bypass field begins
+  for (const Case& c : cases) {
+    auto stream = vst3::Ptr<EndingStream>::Adopt(
+        new EndingStream(std::vector<vst3::uint8>(state.begin(), state.begin() + static_cast<long>(c.cut)), c.ending));
+    EXPECT_EQ(b->Component()->setState(stream.Get()), vst3::kResultFalse) << c.cut << " " << c.ending;
+    EXPECT_EQ(Values(*b), values) << c.cut << " " << c.ending;
+    std::vector<vst3::uint8> after;
+    ASSERT_TRUE(b->GetState(after));
+    EXPECT_EQ(after, untouched) << c.cut << " " << c.ending;
+  }
+
+  // A state that ends where the bypass field would begin is taken with the bypass off; the whole one as it is.
+  EXPECT_EQ(SetState(*b, std::vector<vst3::uint8>(state.begin(), state.end() - 4)), vst3::kResultOk);
+  EXPECT_EQ(b->Controller()->getParamNormalized(0x10000), 0.0);
+  std::vector<vst3::uint8> now;
+  ASSERT_TRUE(b->GetState(now));
+  EXPECT_EQ(now, state);
+  state[static_cast<size_t>(L) + 4] = 1;
+  EXPECT_EQ(SetState(*b, state), vst3::kResultOk);
+  EXPECT_EQ(b->Controller()->getParamNormalized(0x10000), 1.0);
+  EXPECT_NEAR(b->Controller()->getParamNormalized(2), 0.25, 1e-9);
+  EXPECT_EQ(b->SetActive(false), vst3::kResultOk);
 }
 
 // Hosts save, restore and edit from their user-interface thread while the audio thread processes.

@@ -272,6 +272,39 @@ TEST_F(Binding, ControllerValuesReachThePluginAndThePage) {
   EXPECT_EQ(handler->Edits().size(), 3u);
 }
 
+// Whatever number the page posts, the host records only values within 0..1, and a value that is no number
+// reaches neither the host nor the plug-in.
+TEST_F(Binding, PageValuesReachTheHostWithinRange) {
+  const struct {
+    const char* text;
+    double host;
+  } cases[] = {{"1e308", 1.0}, {"-1e308", 0.0}, {"2", 1.0}, {"-0.5", 0.0}, {"1e23", 1.0},
+               {"4.9e-324", 4.9e-324}, {"0.25", 0.25}, {"1", 1.0}, {"0", 0.0}};
+  for (const auto& c : cases) {
+    handler->Clear();
+    probe->OnPageMessage(R"({"msg":"BPCFUI","paramIdx":2})");
+    probe->OnPageMessage((std::string(R"({"msg":"SPVFUI","paramIdx":2,"value":)") + c.text + "}").c_str());
+    probe->OnPageMessage(R"({"msg":"EPCFUI","paramIdx":2})");
+    const auto edits = handler->Edits();
+    ASSERT_EQ(edits.size(), 3u) << c.text;
+    EXPECT_EQ(edits[1].kind, 'p');
+    EXPECT_EQ(edits[1].value, c.host) << c.text;
+    EXPECT_EQ(probe->getParamNormalized(2), c.host) << c.text;
+  }
+  // The road every value to the host takes, whoever calls it.
+  handler->Clear();
+  for (const double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    probe->SetParamValueFromUI(2, v);
+    probe->SendParamToHost(2, v);
+  }
+  probe->SendParamToHost(2, 3.0);
+  const auto edits = handler->Edits();
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].value, 1.0);
+  EXPECT_EQ(probe->getParamNormalized(2), 0.0);
+  EXPECT_EQ(probe->GetParam(2)->Value(), -12.0);
+}
+
 TEST_F(Binding, BusArrangementsAndTheHostsThatSkipThem) {
   SpeakerArrangement mono = SpeakerArr::kMono, stereo = SpeakerArr::kStereo;
   EXPECT_EQ(probe->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
@@ -338,6 +371,37 @@ TEST_F(Binding, WaveLabStreamsAreReadToTheirEnd) {
       EXPECT_NEAR(probe->getParamNormalized(0), 60.0 / 72.0, 1e-9);
     }
   }
+}
+
+// Plain parameter values and the bypass flag behind them: a state refused for its values or for a bypass
+// field cut short calls no hook and moves neither the values, the processor's bypass nor the controller's.
+TEST_F(Binding, RefusedStatesChangeNothing) {
+  auto saved = Ptr<MemoryStream>::Adopt(new MemoryStream);
+  ASSERT_EQ(static_cast<IComponent*>(probe.Get())->getState(saved.Get()), kResultOk);
+  const std::vector<uint8> state = saved->Bytes();
+  ASSERT_EQ(state.size(), 3u * 8 + 4);
+  Prepare(64);
+  probe->setParamNormalized(0x10000, 1.0);
+  vst3host::ParameterChanges changes;
+  changes.Add(0, 0, 0.25);
+  changes.Add(0x10000, 0, 1.0);
+  ASSERT_EQ(Run(64, &changes), kResultOk);
+  ASSERT_TRUE(probe->IsBypassed());
+  probe->changes.clear();
+  for (const size_t cut : {0, 10, 23, 25, 26, 27}) {
+    auto s = Ptr<MemoryStream>::Adopt(new MemoryStream(std::vector<uint8>(state.begin(), state.begin() + static_cast<long>(cut))));
+    EXPECT_EQ(static_cast<IComponent*>(probe.Get())->setState(s.Get()), kResultFalse) << cut;
+    EXPECT_TRUE(probe->IsBypassed()) << cut;
+    EXPECT_EQ(probe->getParamNormalized(0x10000), 1.0) << cut;
+    EXPECT_NEAR(probe->GetParam(0)->GetNormalized(), 0.25, 1e-9) << cut;
+    EXPECT_TRUE(probe->changes.empty()) << cut;
+  }
+  // Ending where the bypass field would begin: the values are taken and the bypass is off.
+  auto s = Ptr<MemoryStream>::Adopt(new MemoryStream(std::vector<uint8>(state.begin(), state.begin() + 24)));
+  EXPECT_EQ(static_cast<IComponent*>(probe.Get())->setState(s.Get()), kResultOk);
+  EXPECT_FALSE(probe->IsBypassed());
+  EXPECT_EQ(probe->getParamNormalized(0x10000), 0.0);
+  EXPECT_NEAR(probe->GetParam(0)->GetNormalized(), 60.0 / 72.0, 1e-9);
 }
 
 TEST_F(Binding, LatencyIsAnnouncedFromTheUserInterfaceSide) {
