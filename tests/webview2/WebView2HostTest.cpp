@@ -45,13 +45,17 @@ class Page : public fx::IWebView {
     return allowNavigation;
   }
   bool AllowDownload(const char* mime) override { return allowDownload; }
+  void ChooseDownloadPath(const char* proposed, fx::GrowString& localPath) override {
+    proposedPaths.push_back(proposed);
+    fx::IWebView::ChooseDownloadPath(proposed, localPath);
+  }
   void OnDownloadFinished(const char* path) override { finished.push_back(path); }
   void OnDownloadFailed(const char* path) override { failed.push_back(path); }
   void OnDownloadProgress(int64_t r, int64_t t) override { progress.emplace_back(r, t); }
 
   int created = 0, loaded = 0;
   bool allowNavigation = true, allowDownload = false;
-  std::vector<std::string> messages, navigationsAsked, finished, failed;
+  std::vector<std::string> messages, navigationsAsked, finished, failed, proposedPaths;
   std::vector<std::pair<int64_t, int64_t>> progress;
 };
 
@@ -276,14 +280,30 @@ TEST_F(WebView2Host, NewWindowsOpenOnlyWebAddresses) {
 TEST_F(WebView2Host, DownloadsAreRefusedUnlessAskedForAndStayInTheirFolder) {
   Page page;
   OpenLive(page);
+  // Refused: cancelled at once, yet its path is chosen and its handlers registered as for any download, so
+  // the page hears it fail when the runtime ends it.
+  Fake().Reset();
   int32_t cancelled = -1, handled = -1;
   ASSERT_TRUE(Fake().FireDownload("https://x/evil.exe", "application/octet-stream", "C:\\Downloads\\evil.exe",
                                   &cancelled, &handled));
   EXPECT_EQ(cancelled, 1);
   EXPECT_EQ(handled, 1);
-  EXPECT_EQ(CountPrefix("download.put_ResultFilePath"), 0);
-  EXPECT_EQ(CountPrefix("add_BytesReceivedChanged"), 0);
+  const std::string refusedPath = hosttest::DownloadFolder() + "\\evil.exe";
+  EXPECT_EQ(page.proposedPaths, std::vector<std::string>{"C:\\Downloads\\evil.exe"});
+  EXPECT_EQ(Log(), (std::vector<std::string>{"download.put_Handled(1)", "download.put_Cancel(1)",
+                                             "download.put_ResultFilePath(" + refusedPath + ")",
+                                             "add_BytesReceivedChanged", "add_StateChanged"}));
+  EXPECT_TRUE(page.failed.empty());
+  ASSERT_TRUE(Pump([&] { return !page.failed.empty(); }));
+  EXPECT_EQ(page.failed, std::vector<std::string>{refusedPath});
+  EXPECT_TRUE(page.finished.empty());
+  EXPECT_TRUE(page.progress.empty());
+  EXPECT_EQ(CountPrefix("remove_BytesReceivedChanged"), 1);
+  EXPECT_EQ(CountPrefix("remove_StateChanged"), 1);
+  EXPECT_FALSE(Fake().FireDownloadState(2));  // ended: it cannot complete after all
+  page.failed.clear();
 
+  Fake().Reset();
   page.allowDownload = true;
   ASSERT_TRUE(Fake().FireDownload("https://x/p.fxp", "application/octet-stream",
                                   "C:\\Users\\mix\\Downloads\\..\\..\\..\\Windows\\p.fxp", &cancelled, &handled));
