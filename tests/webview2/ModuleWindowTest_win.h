@@ -19,6 +19,22 @@ std::string Env(const char* name);
 std::filesystem::path CopyBundle(const std::filesystem::path& bundle, const std::filesystem::path& binaryInBundle,
                                  const std::string& tag, const std::string& caseName, bool withLoader);
 
+// The installed runtime's registry entry, moved for this process (wv2::kRuntimeKeyVariable) to a key of its
+// own under a test-only path in HKEY_CURRENT_USER. While nothing is registered the module finds no installed
+// runtime, whatever the machine has; Register enters a runtime folder as the updater does. The object takes
+// its key (and the test-only path once it is empty) and the variable with it.
+class RuntimeEntry {
+ public:
+  RuntimeEntry();
+  ~RuntimeEntry();
+  RuntimeEntry(const RuntimeEntry&) = delete;
+  RuntimeEntry& operator=(const RuntimeEntry&) = delete;
+  bool Register(const std::filesystem::path& runtimeFolder);
+
+ private:
+  std::wstring key;
+};
+
 HWND MakeHostWindow();
 
 // Runs the thread's message loop until done() holds or maxMs passed; returns done().
