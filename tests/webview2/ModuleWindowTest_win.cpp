@@ -36,11 +36,21 @@ std::wstring RuntimeKeyVariable() {
   return name;
 }
 
+std::wstring OwnRuntimeKey() {
+  return std::wstring(kTestKeyRoot) + L"\\webview2-runtime-" + std::to_wstring(GetCurrentProcessId());
+}
+
 }  // namespace
 
-RuntimeEntry::RuntimeEntry()
-    : key(std::wstring(kTestKeyRoot) + L"\\webview2-runtime-" + std::to_wstring(GetCurrentProcessId())) {
+RuntimeEntry::RuntimeEntry() : key(OwnRuntimeKey()) {
   SetEnvironmentVariableW(RuntimeKeyVariable().c_str(), key.c_str());
+}
+
+bool RuntimeEntryLeft() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, OwnRuntimeKey().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
 }
 
 RuntimeEntry::~RuntimeEntry() {

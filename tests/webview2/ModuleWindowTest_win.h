@@ -35,6 +35,9 @@ class RuntimeEntry {
   std::wstring key;
 };
 
+// Whether this process's key is still there (no RuntimeEntry should leave it behind).
+bool RuntimeEntryLeft();
+
 HWND MakeHostWindow();
 
 // Runs the thread's message loop until done() holds or maxMs passed; returns done().

@@ -177,6 +177,7 @@ TEST(Vst3EditorView, FindsTheInstalledRuntimeWhenNoLoaderIsBeside) {
     EXPECT_EQ(view->removed(), vst3::kResultOk);
     PumpUntil([&] { return fake.PendingTasks() == 0; }, 1000);
   }
+  EXPECT_FALSE(RuntimeEntryLeft());
   DestroyWindow(window);
 }
 
