@@ -491,14 +491,19 @@ void WebView2Impl::OnDownloadStarting(ICoreWebView2DownloadStartingEventArgs* ar
   }
   // A refused download is cancelled here, so nothing is written anywhere, and then takes the same course as
   // any other: its path is chosen and its handlers are registered, so the owner hears it end as failed.
-  if (!mIWebView.AllowDownload(mimeType.Get())) args->put_Cancel(1);
+  // An owner that gives up the control from within its hooks leaves nobody to follow the download: it is
+  // cancelled rather than left to the runtime's own path.
+  if (!mIWebView.AllowDownload(mimeType.Get()) || !session->impl) args->put_Cancel(1);
   if (!session->impl) return;
   TaskString proposed;
   args->get_ResultFilePath(proposed.Put());
   GrowString proposedPath, localPath;
   FromWide(proposed.Get(), proposedPath);
   mIWebView.ChooseDownloadPath(proposedPath.Get(), localPath);
-  if (!session->impl) return;
+  if (!session->impl) {
+    args->put_Cancel(1);
+    return;
+  }
   if (localPath.IsEmpty()) {
     // No place for it: the runtime's own choice of path is not taken either.
     args->put_Cancel(1);

@@ -44,10 +44,14 @@ class Page : public fx::IWebView {
     navigationsAsked.push_back(url);
     return allowNavigation;
   }
-  bool AllowDownload(const char* mime) override { return allowDownload; }
+  bool AllowDownload(const char* mime) override {
+    if (disposeIn == "AllowDownload") DisposeWebView();
+    return allowDownload;
+  }
   void ChooseDownloadPath(const char* proposed, fx::GrowString& localPath) override {
     proposedPaths.push_back(proposed);
     fx::IWebView::ChooseDownloadPath(proposed, localPath);
+    if (disposeIn == "ChooseDownloadPath") DisposeWebView();
   }
   void OnDownloadFinished(const char* path) override { finished.push_back(path); }
   void OnDownloadFailed(const char* path) override { failed.push_back(path); }
@@ -55,6 +59,7 @@ class Page : public fx::IWebView {
 
   int created = 0, loaded = 0;
   bool allowNavigation = true, allowDownload = false;
+  std::string disposeIn;  // the download hook that gives up the control
   std::vector<std::string> messages, navigationsAsked, finished, failed, proposedPaths;
   std::vector<std::pair<int64_t, int64_t>> progress;
 };
@@ -324,6 +329,22 @@ TEST_F(WebView2Host, DownloadsAreRefusedUnlessAskedForAndStayInTheirFolder) {
   page.DisposeWebView();
   Fake().RunPending();
   EXPECT_EQ(Fake().HeldHostObjects(), 0);
+}
+
+TEST_F(WebView2Host, ADownloadWhoseOwnerGivesUpTheControlIsCancelled) {
+  for (const char* hook : {"AllowDownload", "ChooseDownloadPath"}) {
+    Page page;
+    OpenLive(page);
+    page.allowDownload = true;
+    page.disposeIn = hook;
+    int32_t cancelled = -1, handled = -1;
+    ASSERT_TRUE(Fake().FireDownload("https://x/p.fxp", "application/octet-stream", "C:\\Downloads\\p.fxp",
+                                    &cancelled, &handled));
+    EXPECT_EQ(cancelled, 1) << hook;
+    Fake().RunPending();
+    EXPECT_TRUE(page.failed.empty()) << hook;  // nobody left to tell
+    EXPECT_EQ(Fake().HeldHostObjects(), 0) << hook;
+  }
 }
 
 TEST(WebView2HostNames, DownloadFileNamesStayInTheirFolder) {
