@@ -1,7 +1,8 @@
 #pragma once
 // What the tests that open a plug-in module's editor under wine share: a copy of the module's bundle in a
 // folder of the case's own (with the fake runtime as WebView2Loader.dll beside the binary when asked), a
-// host window, the message loop, and the fake the module loaded.
+// host window, the message loop, the fake the module loaded, and the installed runtime's registry entry moved
+// to a key of the test's own.
 #include <windows.h>
 
 #include <filesystem>
