@@ -484,22 +484,32 @@ void WebView2Impl::OnDownloadStarting(ICoreWebView2DownloadStartingEventArgs* ar
   if (operation) operation->get_MimeType(mime.Put());
   GrowString mimeType;
   FromWide(mime.Get(), mimeType);
-  if (!operation || !mIWebView.AllowDownload(mimeType.Get())) {
-    // Refused: nothing is written anywhere.
+  if (!operation) {
+    // Nothing to follow or to report on: refused outright.
     args->put_Cancel(1);
     return;
   }
+  // A refused download is cancelled here, so nothing is written anywhere, and then takes the same course as
+  // any other: its path is chosen and its handlers are registered, so the owner hears it end as failed.
+  // An owner that gives up the control from within its hooks leaves nobody to follow the download: it is
+  // cancelled rather than left to the runtime's own path.
+  if (!mIWebView.AllowDownload(mimeType.Get()) || !session->impl) args->put_Cancel(1);
+  if (!session->impl) return;
   TaskString proposed;
   args->get_ResultFilePath(proposed.Put());
   GrowString proposedPath, localPath;
   FromWide(proposed.Get(), proposedPath);
   mIWebView.ChooseDownloadPath(proposedPath.Get(), localPath);
-  if (!session->impl) return;
-  if (localPath.IsEmpty()) {
+  if (!session->impl) {
     args->put_Cancel(1);
     return;
   }
-  args->put_ResultFilePath(WideFromUtf8(localPath.Get()).Get());
+  if (localPath.IsEmpty()) {
+    // No place for it: the runtime's own choice of path is not taken either.
+    args->put_Cancel(1);
+  } else {
+    args->put_ResultFilePath(WideFromUtf8(localPath.Get()).Get());
+  }
 
   // Each download keeps its own registrations, so a second one cannot strand the first one's handlers.
   auto watch = std::make_shared<DownloadWatch>();

@@ -153,10 +153,8 @@ TEST_F(AaxEditorView, ClosedWhileTheWebViewIsBeingMadeLeavesNothingAndOpensAgain
 }
 
 TEST_F(AaxEditorView, WithoutARuntimeOpeningShowsNothingAndAudioGoesOn) {
-  // No installed runtime either, whatever an earlier run may have left behind.
-  RegDeleteKeyExW(HKEY_CURRENT_USER,
-                  L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
-                  KEY_WOW64_32KEY, 0);
+  // No installed runtime either, whatever the machine has.
+  RuntimeEntry noRuntime;
   ASSERT_NO_FATAL_FAILURE(Open("no-runtime", false));
   for (int attempt = 0; attempt < 2; ++attempt) {
     // The host is not disturbed: the call succeeds, the container stays empty and is never resized.

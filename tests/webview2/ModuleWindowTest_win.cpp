@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <webview2/Runtime.h>
+
 namespace moduletest {
 
 namespace fs = std::filesystem;
@@ -22,6 +24,52 @@ fs::path CopyBundle(const fs::path& bundle, const fs::path& binaryInBundle, cons
     fs::copy_file(Env("TP_FAKE_LOADER"), binary.parent_path() / "WebView2Loader.dll",
                   fs::copy_options::overwrite_existing);
   return copy;
+}
+
+namespace {
+
+constexpr wchar_t kTestKeyRoot[] = L"SOFTWARE\\TarnelPelvane Tests";
+
+std::wstring RuntimeKeyVariable() {
+  std::wstring name;
+  for (const char* c = wv2::kRuntimeKeyVariable; *c; ++c) name.push_back(wchar_t(*c));
+  return name;
+}
+
+std::wstring OwnRuntimeKey() {
+  return std::wstring(kTestKeyRoot) + L"\\webview2-runtime-" + std::to_wstring(GetCurrentProcessId());
+}
+
+}  // namespace
+
+RuntimeEntry::RuntimeEntry() : key(OwnRuntimeKey()) {
+  SetEnvironmentVariableW(RuntimeKeyVariable().c_str(), key.c_str());
+}
+
+bool RuntimeEntryLeft() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, OwnRuntimeKey().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+RuntimeEntry::~RuntimeEntry() {
+  SetEnvironmentVariableW(RuntimeKeyVariable().c_str(), nullptr);
+  RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+  // Refused while another test process still has its own key there.
+  RegDeleteKeyW(HKEY_CURRENT_USER, kTestKeyRoot);
+}
+
+bool RuntimeEntry::Register(const fs::path& runtimeFolder) {
+  HKEY created = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  const std::wstring value = runtimeFolder.wstring();
+  const LONG set = RegSetValueExW(created, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                  DWORD((value.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(created);
+  return set == ERROR_SUCCESS;
 }
 
 namespace {

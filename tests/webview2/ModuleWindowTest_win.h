@@ -1,7 +1,8 @@
 #pragma once
 // What the tests that open a plug-in module's editor under wine share: a copy of the module's bundle in a
 // folder of the case's own (with the fake runtime as WebView2Loader.dll beside the binary when asked), a
-// host window, the message loop, and the fake the module loaded.
+// host window, the message loop, the fake the module loaded, and the installed runtime's registry entry moved
+// to a key of the test's own.
 #include <windows.h>
 
 #include <filesystem>
@@ -18,6 +19,25 @@ std::string Env(const char* name);
 // fake loader (TP_FAKE_LOADER) beside it when withLoader. Returns the copy's bundle folder.
 std::filesystem::path CopyBundle(const std::filesystem::path& bundle, const std::filesystem::path& binaryInBundle,
                                  const std::string& tag, const std::string& caseName, bool withLoader);
+
+// The installed runtime's registry entry, moved for this process (wv2::kRuntimeKeyVariable) to a key of its
+// own under a test-only path in HKEY_CURRENT_USER. While nothing is registered the module finds no installed
+// runtime, whatever the machine has; Register enters a runtime folder as the updater does. The object takes
+// its key (and the test-only path once it is empty) and the variable with it.
+class RuntimeEntry {
+ public:
+  RuntimeEntry();
+  ~RuntimeEntry();
+  RuntimeEntry(const RuntimeEntry&) = delete;
+  RuntimeEntry& operator=(const RuntimeEntry&) = delete;
+  bool Register(const std::filesystem::path& runtimeFolder);
+
+ private:
+  std::wstring key;
+};
+
+// Whether this process's key is still there (no RuntimeEntry should leave it behind).
+bool RuntimeEntryLeft();
 
 HWND MakeHostWindow();
 

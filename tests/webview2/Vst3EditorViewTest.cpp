@@ -110,10 +110,8 @@ TEST(Vst3EditorView, OpensTheEditorOnTheRuntimeBesideTheModule) {
 }
 
 TEST(Vst3EditorView, WithoutARuntimeAttachedRefusesAndAudioGoesOn) {
-  // No installed runtime either, whatever an earlier run may have left behind.
-  RegDeleteKeyExW(HKEY_CURRENT_USER,
-                  L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
-                  KEY_WOW64_32KEY, 0);
+  // No installed runtime either, whatever the machine has.
+  RuntimeEntry noRuntime;
   RunningCopy copy("no-runtime", false);
   ASSERT_TRUE(copy.plugin);
   auto& plugin = copy.plugin;
@@ -132,29 +130,27 @@ TEST(Vst3EditorView, WithoutARuntimeAttachedRefusesAndAudioGoesOn) {
   DestroyWindow(window);
 }
 
-// The installed runtime as the updater registers it for the user: its version folder holds the runtime's
-// library, which the module loads when no loader sits beside it (the fake stands in for that library).
+// The installed runtime as the updater registers it for the user (in this process's own entry): its version
+// folder holds the runtime's library, which the module loads when no loader sits beside it (the fake stands in
+// for that library).
 class InstalledRuntime {
  public:
-  explicit InstalledRuntime(const std::string& version) {
-    folder = fs::temp_directory_path() / ("tp-rt-" + std::to_string(GetCurrentProcessId())) / version;
+  explicit InstalledRuntime(const std::string& version)
+      : root(fs::temp_directory_path() / ("tp-rt-" + std::to_string(GetCurrentProcessId()))),
+        folder(root / version) {
     fs::create_directories(folder / "EBWebView" / "x64");
-    fs::copy_file(Env("TP_FAKE_LOADER"), folder / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll",
-                  fs::copy_options::overwrite_existing);
-    HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr);
-    const std::wstring value = folder.wstring();
-    RegSetValueExW(key, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   DWORD((value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
+    fs::copy_file(Env("TP_FAKE_LOADER"), Library(), fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(entry.Register(folder));
   }
-  ~InstalledRuntime() { RegDeleteKeyExW(HKEY_CURRENT_USER, kKey, KEY_WOW64_32KEY, 0); }
+  ~InstalledRuntime() {
+    std::error_code ignored;  // a runtime library that served stays loaded, and its file with it
+    fs::remove_all(root, ignored);
+  }
   fs::path Library() const { return folder / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll"; }
 
  private:
-  static constexpr const wchar_t* kKey =
-      L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-  fs::path folder;
+  RuntimeEntry entry;
+  fs::path root, folder;
 };
 
 TEST(Vst3EditorView, FindsTheInstalledRuntimeWhenNoLoaderIsBeside) {
@@ -181,6 +177,7 @@ TEST(Vst3EditorView, FindsTheInstalledRuntimeWhenNoLoaderIsBeside) {
     EXPECT_EQ(view->removed(), vst3::kResultOk);
     PumpUntil([&] { return fake.PendingTasks() == 0; }, 1000);
   }
+  EXPECT_FALSE(RuntimeEntryLeft());
   DestroyWindow(window);
 }
 

@@ -44,14 +44,23 @@ class Page : public fx::IWebView {
     navigationsAsked.push_back(url);
     return allowNavigation;
   }
-  bool AllowDownload(const char* mime) override { return allowDownload; }
+  bool AllowDownload(const char* mime) override {
+    if (disposeIn == "AllowDownload") DisposeWebView();
+    return allowDownload;
+  }
+  void ChooseDownloadPath(const char* proposed, fx::GrowString& localPath) override {
+    proposedPaths.push_back(proposed);
+    fx::IWebView::ChooseDownloadPath(proposed, localPath);
+    if (disposeIn == "ChooseDownloadPath") DisposeWebView();
+  }
   void OnDownloadFinished(const char* path) override { finished.push_back(path); }
   void OnDownloadFailed(const char* path) override { failed.push_back(path); }
   void OnDownloadProgress(int64_t r, int64_t t) override { progress.emplace_back(r, t); }
 
   int created = 0, loaded = 0;
   bool allowNavigation = true, allowDownload = false;
-  std::vector<std::string> messages, navigationsAsked, finished, failed;
+  std::string disposeIn;  // the download hook that gives up the control
+  std::vector<std::string> messages, navigationsAsked, finished, failed, proposedPaths;
   std::vector<std::pair<int64_t, int64_t>> progress;
 };
 
@@ -276,14 +285,30 @@ TEST_F(WebView2Host, NewWindowsOpenOnlyWebAddresses) {
 TEST_F(WebView2Host, DownloadsAreRefusedUnlessAskedForAndStayInTheirFolder) {
   Page page;
   OpenLive(page);
+  // Refused: cancelled at once, yet its path is chosen and its handlers registered as for any download, so
+  // the page hears it fail when the runtime ends it.
+  Fake().Reset();
   int32_t cancelled = -1, handled = -1;
   ASSERT_TRUE(Fake().FireDownload("https://x/evil.exe", "application/octet-stream", "C:\\Downloads\\evil.exe",
                                   &cancelled, &handled));
   EXPECT_EQ(cancelled, 1);
   EXPECT_EQ(handled, 1);
-  EXPECT_EQ(CountPrefix("download.put_ResultFilePath"), 0);
-  EXPECT_EQ(CountPrefix("add_BytesReceivedChanged"), 0);
+  const std::string refusedPath = hosttest::DownloadFolder() + "\\evil.exe";
+  EXPECT_EQ(page.proposedPaths, std::vector<std::string>{"C:\\Downloads\\evil.exe"});
+  EXPECT_EQ(Log(), (std::vector<std::string>{"download.put_Handled(1)", "download.put_Cancel(1)",
+                                             "download.put_ResultFilePath(" + refusedPath + ")",
+                                             "add_BytesReceivedChanged", "add_StateChanged"}));
+  EXPECT_TRUE(page.failed.empty());
+  ASSERT_TRUE(Pump([&] { return !page.failed.empty(); }));
+  EXPECT_EQ(page.failed, std::vector<std::string>{refusedPath});
+  EXPECT_TRUE(page.finished.empty());
+  EXPECT_TRUE(page.progress.empty());
+  EXPECT_EQ(CountPrefix("remove_BytesReceivedChanged"), 1);
+  EXPECT_EQ(CountPrefix("remove_StateChanged"), 1);
+  EXPECT_FALSE(Fake().FireDownloadState(2));  // ended: it cannot complete after all
+  page.failed.clear();
 
+  Fake().Reset();
   page.allowDownload = true;
   ASSERT_TRUE(Fake().FireDownload("https://x/p.fxp", "application/octet-stream",
                                   "C:\\Users\\mix\\Downloads\\..\\..\\..\\Windows\\p.fxp", &cancelled, &handled));
@@ -304,6 +329,22 @@ TEST_F(WebView2Host, DownloadsAreRefusedUnlessAskedForAndStayInTheirFolder) {
   page.DisposeWebView();
   Fake().RunPending();
   EXPECT_EQ(Fake().HeldHostObjects(), 0);
+}
+
+TEST_F(WebView2Host, ADownloadWhoseOwnerGivesUpTheControlIsCancelled) {
+  for (const char* hook : {"AllowDownload", "ChooseDownloadPath"}) {
+    Page page;
+    OpenLive(page);
+    page.allowDownload = true;
+    page.disposeIn = hook;
+    int32_t cancelled = -1, handled = -1;
+    ASSERT_TRUE(Fake().FireDownload("https://x/p.fxp", "application/octet-stream", "C:\\Downloads\\p.fxp",
+                                    &cancelled, &handled));
+    EXPECT_EQ(cancelled, 1) << hook;
+    Fake().RunPending();
+    EXPECT_TRUE(page.failed.empty()) << hook;  // nobody left to tell
+    EXPECT_EQ(Fake().HeldHostObjects(), 0) << hook;
+  }
 }
 
 TEST(WebView2HostNames, DownloadFileNamesStayInTheirFolder) {

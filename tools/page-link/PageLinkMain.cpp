@@ -33,14 +33,14 @@ int Usage() {
 
 int main(int argc, char** argv) {
   PageLink::Options options;
-  for (int i = 1; i < argc; ++i) {
+  // Every option takes a value: the arguments come in pairs.
+  for (int i = 1; i < argc; i += 2) {
     if (i + 1 >= argc) return Usage();
     double v = 0;
     if (!std::strcmp(argv[i], "--rate") && ReadNumber(argv[i + 1], 8000, 384000, v)) options.sampleRate = v;
     else if (!std::strcmp(argv[i], "--block") && ReadNumber(argv[i + 1], 16, 8192, v)) options.blockSize = int(v);
     else if (!std::strcmp(argv[i], "--speed") && ReadNumber(argv[i + 1], 0.1, 1000, v)) options.speed = v;
     else return Usage();
-    ++i;
   }
 
   // The plug-in and the framework print progress notes on standard output; the protocol owns it, so the

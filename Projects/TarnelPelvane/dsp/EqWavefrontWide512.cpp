@@ -79,12 +79,12 @@ void QuadPass(RBJ::BiquadFilter* const* l, RBJ::BiquadFilter* const* r, double* 
     {
       for (int q = 0; q < Q; ++q)
       {
-        v8i active = {};  // every lane is set below; without the initialiser gcc warns that it may not be
-        for (int k = 0; k < 4; ++k)
-        {
-          const int s = t - (4 * q + k);
-          active[2 * k] = active[2 * k + 1] = s >= 0 && s < n ? -1 : 0;
-        }
+        // Stage 4q + k is active while its input sample t - (4q + k) lies within the block; both of its lanes
+        // share the flag.
+        const int s = t - 4 * q;
+        const int64_t m0 = s >= 0 && s < n ? -1 : 0, m1 = s - 1 >= 0 && s - 1 < n ? -1 : 0,
+                      m2 = s - 2 >= 0 && s - 2 < n ? -1 : 0, m3 = s - 3 >= 0 && s - 3 < n ? -1 : 0;
+        const v8i active = {m0, m0, m1, m1, m2, m2, m3, m3};
         const v8d y = b0[q] * in[q] + b1[q] * x1[q] + b2[q] * x2[q] - a1[q] * y1[q] - a2[q] * y2[q];
         x2[q] = active ? x1[q] : x2[q];
         x1[q] = active ? in[q] : x1[q];

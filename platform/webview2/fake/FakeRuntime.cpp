@@ -683,7 +683,15 @@ bool FakeRuntime::FireDownload(const char* uri, const char* mimeType, const char
   for (auto& h : view->downloadStarting.Snapshot()) h->Get()->Invoke(view.Get(), args.Get());
   if (cancelled) *cancelled = args->cancel;
   if (handled) *handled = args->handled;
-  if (args->cancel) currentDownload.Reset();
+  if (args->cancel) {
+    // As the runtime does, a download cancelled at its start ends as interrupted, through the loop.
+    auto op = currentDownload;
+    currentDownload.Reset();
+    PostTask([op] {
+      op->stateValue = COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
+      for (auto& h : op->state.Snapshot()) h->Get()->Invoke(op.Get(), nullptr);
+    });
+  }
   return true;
 }
 

@@ -58,6 +58,8 @@ class Control {
   virtual bool FireNavigationStarting(const char* uri, int32_t* cancelled) = 0;
   virtual bool FireNavigationCompleted(bool success) = 0;
   virtual bool FireNewWindow(const char* uri, int32_t* handled) = 0;
+  // A download that the host cancels ends as interrupted (state 1) through the loop; FireDownloadProgress and
+  // FireDownloadState act on the last download that was not cancelled and has not ended.
   virtual bool FireDownload(const char* uri, const char* mimeType, const char* proposedPath, int32_t* cancelled,
                             int32_t* handled) = 0;
   virtual bool FireDownloadProgress(int64_t received, int64_t total) = 0;

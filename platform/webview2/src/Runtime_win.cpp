@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include <webview2/Runtime.h>
 
@@ -45,10 +46,30 @@ bool FileExists(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The installed runtime's folder from one registry hive; empty when it has none or it is too old.
-std::wstring InstalledRuntimeFolder(HKEY hive) {
+struct RegistryEntry {
+  HKEY hive;
+  std::wstring key;
+};
+
+// Where an installed runtime may be registered, in the order searched. Every registry read of the lookup
+// goes through here, so the variable that moves the entry (tests) leaves nothing else to read.
+std::vector<RegistryEntry> RuntimeRegistryEntries() {
+  std::wstring name;
+  for (const char* c = kRuntimeKeyVariable; *c; ++c) name.push_back(wchar_t(*c));
+  wchar_t moved[512] = {};
+  SetLastError(ERROR_SUCCESS);
+  const DWORD n = GetEnvironmentVariableW(name.c_str(), moved, DWORD(sizeof(moved) / sizeof(moved[0])));
+  // Unmoved: the machine-wide installation first, then the user's own.
+  if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+    return {{HKEY_LOCAL_MACHINE, kStableClientState}, {HKEY_CURRENT_USER, kStableClientState}};
+  if (n == 0 || n >= sizeof(moved) / sizeof(moved[0])) return {};
+  return {{HKEY_CURRENT_USER, std::wstring(moved, n)}};
+}
+
+// The installed runtime's folder from one registry entry; empty when it has none or it is too old.
+std::wstring InstalledRuntimeFolder(const RegistryEntry& entry) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(hive, kStableClientState, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) return {};
+  if (RegOpenKeyExW(entry.hive, entry.key.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) return {};
   wchar_t value[MAX_PATH + 1] = {};
   DWORD type = 0;
   DWORD bytes = sizeof(value) - sizeof(wchar_t);
@@ -77,9 +98,8 @@ HRESULT StartThroughLoader(const std::wstring& loaderPath, PCWSTR userDataFolder
 
 HRESULT StartThroughInstalledRuntime(PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* options,
                                      ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-  // Machine-wide installation first, then the user's own.
-  for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-    const std::wstring folder = InstalledRuntimeFolder(hive);
+  for (const RegistryEntry& entry : RuntimeRegistryEntries()) {
+    const std::wstring folder = InstalledRuntimeFolder(entry);
     if (folder.empty()) continue;
     const std::wstring dll = folder + kRuntimeDll;
     if (!FileExists(dll)) continue;

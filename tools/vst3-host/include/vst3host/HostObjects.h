@@ -109,6 +109,7 @@ class Message : public FObject, public IMessage {
 };
 
 // One parameter's points within a block. Capacity is fixed up front, so adding points never allocates.
+// Final: the queues are held by value in a vector, which destroys them as this type.
 class ParamValueQueue final : public IParamValueQueue {
  public:
   tresult queryInterface(const char* iid, void** obj) override;
