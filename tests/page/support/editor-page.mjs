@@ -3,9 +3,11 @@
 // evaluated as script text and every posted message is collected as the JSON text the host receives.
 // Also meant for end-to-end tests that put the real plug-in on the other side (see `onMessage`).
 
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { isDeepStrictEqual } from 'node:util';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 
@@ -31,6 +33,40 @@ export function screenshotDir() {
   const dir = process.env.TP_SCREENSHOT_DIR || path.join(os.tmpdir(), 'tp-page-screenshots');
   fs.mkdirSync(dir, { recursive: true });
   return dir;
+}
+
+// ---- waiting ----
+
+// How long a test waits for the page before it gives up. Generous: a machine busy with other work stretches
+// the page's timers, transitions and frames many times over, and a wait that ends early costs nothing.
+export const WAIT_MS = 20000;
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls check (sync or async) until it returns a truthy value, which it returns; the failure names what was
+// awaited and the last value seen.
+export async function until(what, check, timeoutMs = WAIT_MS) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const last = await check();
+    if (last) return last;
+    if (Date.now() > end) {
+      throw new Error(`timed out after ${timeoutMs} ms waiting until ${what}; last seen: ${JSON.stringify(last)}`);
+    }
+    await pause(25);
+  }
+}
+
+// Polls read until it gives the expected value; past the deadline it fails as assert.deepEqual does, with
+// the difference to the last value seen.
+export async function untilEqual(what, read, expected, timeoutMs = WAIT_MS) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const last = await read();
+    if (isDeepStrictEqual(last, expected)) return last;
+    if (Date.now() > end) assert.deepEqual(last, expected, `timed out after ${timeoutMs} ms waiting until ${what}`);
+    await pause(25);
+  }
 }
 
 // ---- the plug-in's script calls, formatted as the bridge formats them ----
@@ -165,13 +201,37 @@ export class EditorPage {
     await this.settle();
   }
 
-  // Lets pending timers of 0 ms and a couple of animation frames pass.
-  async settle(frames = 2) {
-    await this.page.evaluate((n) => new Promise((resolve) => {
+  // Lets pending timers of 0 ms and a couple of animation frames pass; with atLeastMs, also that much of the
+  // page's own time (a check that something has not happened gives the page both frames and time).
+  async settle(frames = 2, atLeastMs = 0) {
+    await this.page.evaluate(([n, ms]) => new Promise((resolve) => {
+      const end = performance.now() + ms;
       let left = n;
-      const next = () => (left-- <= 0 ? setTimeout(resolve, 0) : requestAnimationFrame(next));
+      const next = () => (left-- <= 0 && performance.now() >= end ? setTimeout(resolve, 0) : requestAnimationFrame(next));
       setTimeout(next, 0);
-    }), frames);
+    }), [frames, atLeastMs]);
+  }
+
+  // Waits until fn(arg), evaluated in the page at every animation frame, returns a truthy value, which it
+  // returns; the failure names what was awaited.
+  async waitInPage(what, fn, arg, timeoutMs = WAIT_MS) {
+    let handle;
+    try {
+      handle = await this.page.waitForFunction(fn, arg, { timeout: timeoutMs, polling: 'raf' });
+    } catch (e) {
+      throw new Error(`waiting in the page until ${what}: ${e.message}`, { cause: e });
+    }
+    try {
+      return await handle.jsonValue();
+    } finally {
+      await handle.dispose();
+    }
+  }
+
+  // Waits until the spectrum chart has drawn a frame with everything it has been sent so far.
+  async chartDrawn() {
+    await this.waitInPage('the chart has drawn what it was sent',
+      () => Object.values(document.chart._spectrumLayers).every((layer) => !layer.dirty));
   }
 
   // Messages posted so far, parsed; `since` from an earlier count.
