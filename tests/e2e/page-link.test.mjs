@@ -3,6 +3,7 @@
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { until } from '../page/support/wait.mjs';
 import { PluginProcess } from './support/plugin-process.mjs';
 
 // Stands in for the page: scripts are counted, not run.
@@ -46,8 +47,7 @@ describe('tarnel-page-link', () => {
     try {
       await plugin.waitForEvent('opened');
       plugin.child.stdin.end();
-      const started = Date.now();
-      while (!plugin.exited && Date.now() - started < 5000) await new Promise((resolve) => setTimeout(resolve, 20));
+      await until('the tool has exited', () => plugin.exited, 10000);
       assert.deepEqual(plugin.exited, { code: 0, signal: null });
     } finally {
       await plugin.stop();

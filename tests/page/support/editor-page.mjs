@@ -3,13 +3,14 @@
 // evaluated as script text and every posted message is collected as the JSON text the host receives.
 // Also meant for end-to-end tests that put the real plug-in on the other side (see `onMessage`).
 
-import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { isDeepStrictEqual } from 'node:util';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import { WAIT_MS } from './wait.mjs';
+
+export { WAIT_MS, until, untilEqual } from './wait.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, '../../..');
@@ -33,40 +34,6 @@ export function screenshotDir() {
   const dir = process.env.TP_SCREENSHOT_DIR || path.join(os.tmpdir(), 'tp-page-screenshots');
   fs.mkdirSync(dir, { recursive: true });
   return dir;
-}
-
-// ---- waiting ----
-
-// How long a test waits for the page before it gives up. Generous: a machine busy with other work stretches
-// the page's timers, transitions and frames many times over, and a wait that ends early costs nothing.
-export const WAIT_MS = 20000;
-
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// Polls check (sync or async) until it returns a truthy value, which it returns; the failure names what was
-// awaited and the last value seen.
-export async function until(what, check, timeoutMs = WAIT_MS) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const last = await check();
-    if (last) return last;
-    if (Date.now() > end) {
-      throw new Error(`timed out after ${timeoutMs} ms waiting until ${what}; last seen: ${JSON.stringify(last)}`);
-    }
-    await pause(25);
-  }
-}
-
-// Polls read until it gives the expected value; past the deadline it fails as assert.deepEqual does, with
-// the difference to the last value seen.
-export async function untilEqual(what, read, expected, timeoutMs = WAIT_MS) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const last = await read();
-    if (isDeepStrictEqual(last, expected)) return last;
-    if (Date.now() > end) assert.deepEqual(last, expected, `timed out after ${timeoutMs} ms waiting until ${what}`);
-    await pause(25);
-  }
 }
 
 // ---- the plug-in's script calls, formatted as the bridge formats them ----
