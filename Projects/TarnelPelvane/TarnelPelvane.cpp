@@ -9,6 +9,7 @@
 #include "EmbeddedUI.h"
 #include "Folders.h"
 #include "HostId.h"
+#include "PresetName.h"
 #include "ScopedFlushDenormals.h"
 #include "SideBySide.h"
 #include "StateDocument.h"
@@ -641,8 +642,8 @@ void TarnelPelvane::ScanUserPresets() {
   mUserPresetNames.clear();
   std::vector<std::string> entries;
   if (!UserFiles::ListFolder(folder, entries)) return;
+  std::string preset;
   for (const std::string& name : entries) {
-    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".fxp") == 0)
-      mUserPresetNames.push_back(name.substr(0, name.size() - 4));
+    if (PresetNameOfFile(name, preset)) mUserPresetNames.push_back(preset);
   }
 }

@@ -8,6 +8,7 @@
 #include "Folders.h"
 #include "MacFolders.h"
 #include "MacTestSupport.h"
+#include "PresetName.h"
 #include "UserFiles.h"
 
 namespace fx::testing {
@@ -119,6 +120,29 @@ TEST_F(FoldersMacTest, SettingsFolderIsCreatedWithoutTouchingTheMask) {
     EXPECT_EQ(st.st_mode & 0777, c.expected) << "mask " << std::oct << c.mask;
     EXPECT_TRUE(UserFiles::EnsureFolder(folder));  // existing: left as it is
   }
+}
+
+// The user-preset scan on macOS: the folder as the POSIX reader lists it, each name through the plug-in's
+// preset filter. Only an exact lower-case ".fxp" ending makes a preset.
+TEST_F(FoldersMacTest, PresetScanTakesFilesEndingInLowerCaseFxp) {
+  struct Row {
+    const char* file;
+    const char* preset;  // null: not listed
+  };
+  const Row rows[] = {{"a.fxp", "a"}, {"b.FXP", nullptr}, {"c.fxp.bak", nullptr}, {"d.fxp", "d"}};
+  const std::string root = MakeTempFolder();
+  std::vector<std::string> expected;
+  for (const Row& row : rows) {
+    std::ofstream(root + "/" + row.file) << "x";
+    if (row.preset) expected.push_back(row.preset);
+  }
+  std::vector<std::string> entries, presets;
+  ASSERT_TRUE(UserFiles::ListFolder(root, entries));
+  std::string preset;
+  for (const std::string& entry : entries)
+    if (PresetNameOfFile(entry, preset)) presets.push_back(preset);
+  std::sort(presets.begin(), presets.end());
+  EXPECT_EQ(presets, expected);
 }
 
 TEST_F(FoldersMacTest, PresetFolderIsListedInTheReadersOrder) {
