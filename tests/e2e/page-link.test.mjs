@@ -6,10 +6,11 @@ import assert from 'node:assert/strict';
 import { until } from '../page/support/wait.mjs';
 import { PluginProcess } from './support/plugin-process.mjs';
 
-// Stands in for the page: scripts are counted, not run.
+// Stands in for the page: scripts are counted, not run. The link hands them over as a list with the function
+// that runs them, which answers with the failures.
 function countingPage() {
   const page = { scripts: [], onMessage: null };
-  page.page = { evaluate: async (script) => { page.scripts.push(script); } };
+  page.page = { evaluate: async (run, scripts) => { page.scripts.push(...scripts); return []; } };
   return page;
 }
 
