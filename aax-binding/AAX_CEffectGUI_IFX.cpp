@@ -1,7 +1,6 @@
 #include "AAX_CEffectGUI_IFX.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 #include "IFxAAX.h"
@@ -22,10 +21,7 @@ void AAX_CEffectGUI_IFX::OpenInContainer() {
   // Null when the platform has no web view host or the web view could not be made: the container stays
   // empty, the plug-in keeps no hold on it, and processing is untouched.
   mEditorView = mPlugin->OpenEditor(parent);
-  if (!mEditorView) {
-    if (view) view->mViewContainer = nullptr;
-    std::printf("AAX editor: no web view could be opened; the editor stays closed\n");
-  }
+  if (!mEditorView && view) view->mViewContainer = nullptr;
 }
 
 void AAX_CEffectGUI_IFX::CloseContainer() {

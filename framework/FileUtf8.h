@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace fx {
@@ -25,9 +26,55 @@ bool RemoveFileUtf8(const char* path);
 // Pushes the file's written bytes to the disk before it is closed; false on failure.
 bool SyncFile(FILE* file);
 
-// Writes size bytes to path through a temporary file in the same folder that replaces path only when every
-// byte was written, flushed and closed. On any failure the temporary file is removed and an existing file at
-// path is left as it was.
+// What stands at a path, looked at without following a final symbolic link.
+enum class PathKind { Missing, Regular, Folder, Other };  // Other: a link, FIFO, device, socket ...
+PathKind PathKindUtf8(const char* path);
+
+// Creates a new empty file at path for binary writing, only when nothing at all stands there (no file, link,
+// FIFO or device), never following a link. Null on failure (errno EEXIST when something stands there).
+FILE* CreateNewFileUtf8(const char* path);
+
+// Creates a new empty file in the folder of `target`, under a name that cannot be guessed (random bits from
+// the system random source, in a fixed recognisable pattern derived from the target name), exclusively and
+// without following links (O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC on POSIX; CREATE_NEW on Windows, where a
+// link or device at the name makes creation fail), retrying on a clash a bounded number of times. Returns the
+// file open for binary writing and sets tempPath; null (errno set) on failure.
+// The name is TemporaryNameFor(target, bits): "<target>.tmp-" followed by 16 lowercase hexadecimal digits.
+FILE* CreateTemporaryBeside(const char* target, std::string& tempPath);
+
+// Renames temp over target only when target is missing or is a regular file (checked without following
+// links). False on failure or refusal, with target untouched; the caller then removes temp.
+// A refusal sets errno to EISDIR for a folder and EEXIST for anything else that is no regular file.
+bool CommitTemporaryUtf8(const char* temp, const char* target);
+
+// The temporary file name CreateTemporaryBeside uses for target with the given random bits.
+std::string TemporaryNameFor(const char* target, uint64_t bits);
+
+// Whether a file name (no folder) has the pattern of TemporaryNameFor.
+bool IsTemporaryName(const char* name);
+
+// The source of the random bits of temporary names: null restores the system random source. Tests set one
+// to plant things at the names that will be tried.
+using TemporaryBitsSource = uint64_t (*)();
+void SetTemporaryBitsSource(TemporaryBitsSource source);
+
+// Names of the regular files in a folder (no folders, links, FIFOs, devices or sockets), in the order the
+// system lists them. False when the folder cannot be listed.
+bool ListRegularFilesUtf8(const char* folder, std::vector<std::string>& names);
+
+// A temporary file that nobody has written to for this long was left by a writer that was stopped (killed,
+// crashed, out of disk): ours write a few kilobytes in one go and commit at once.
+constexpr int64_t kStaleTemporarySeconds = 60 * 60;
+
+// Removes the temporary files (IsTemporaryName) of folder that are regular files and were last written at
+// least minAgeSeconds ago. Anything else, and anything that cannot be looked at, stays.
+void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds = kStaleTemporarySeconds);
+
+// Writes size bytes to path through a temporary file in the same folder (CreateTemporaryBeside) that replaces
+// path only when every byte was written, flushed and closed (CommitTemporaryUtf8). A path at which something
+// other than a regular file stands (a folder, link, FIFO or device) is refused at once, without opening it.
+// On any failure the temporary file is removed and an existing file at path is left as it was; errno tells
+// why. Stale temporaries of the folder (RemoveStaleTemporaries) are removed first.
 bool WriteFileReplacing(const char* path, const void* data, size_t size);
 
 // Reads a whole regular file of at most maxSize bytes. False when it is no regular file, cannot be opened, its

@@ -1,10 +1,15 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include "FileUtf8.h"
+#include "FileUtf8Platform.h"
 
 namespace fx {
 
@@ -30,6 +35,72 @@ FILE* OpenRegularFileUtf8(const char* path) {
   if (!f) close(fd);
   return f;
 }
+
+PathKind PathKindUtf8(const char* path) {
+  if (!path || path[0] == '\0') return PathKind::Missing;
+  struct stat st;
+  if (lstat(path, &st) != 0) {
+    // Anything that cannot be looked at is not taken for missing: a caller would create or replace it.
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
+  }
+  if (S_ISREG(st.st_mode)) return PathKind::Regular;
+  if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+  return PathKind::Other;
+}
+
+FILE* CreateNewFileUtf8(const char* path) {
+  if (!path || path[0] == '\0') {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // O_EXCL fails on anything at the name, a dangling link included; O_NOFOLLOW says the same to systems
+  // that would resolve a link first.
+  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    const int error = errno;
+    close(fd);
+    unlink(path);
+    errno = error;
+  }
+  return f;
+}
+
+bool ListRegularFilesUtf8(const char* folder, std::vector<std::string>& names) {
+  names.clear();
+  if (!folder) return false;
+  DIR* dir = opendir(folder);
+  if (!dir) return false;
+  while (const dirent* entry = readdir(dir)) {
+    // The entry's own type, never what a link points at.
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      names.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  return true;
+}
+
+void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds) {
+  if (!folder) return;
+  const int saved = errno;
+  if (DIR* dir = opendir(folder)) {
+    const int64_t now = int64_t(std::time(nullptr));
+    while (const dirent* entry = readdir(dir)) {
+      if (!IsTemporaryName(entry->d_name)) continue;
+      struct stat st;
+      if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+      // A time in the future is no proof of age.
+      if (now - int64_t(st.st_mtime) < minAgeSeconds || int64_t(st.st_mtime) > now) continue;
+      unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+  }
+  errno = saved;
+}
+
+bool SystemRandomBits(uint64_t& bits) { return getentropy(&bits, sizeof(bits)) == 0; }
 
 bool ReplaceFileUtf8(const char* source, const char* target) { return std::rename(source, target) == 0; }
 

@@ -1,13 +1,72 @@
+#include <fcntl.h>
 #include <io.h>
 #include <share.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <bcrypt.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "FileUtf8.h"
+#include "FileUtf8Platform.h"
 #include "WideFromUtf8.h"
 
 namespace fx {
+
+namespace {
+
+const wchar_t* Wide(const WideFromUtf8& w) { return reinterpret_cast<const wchar_t*>(w.Get()); }
+
+int ErrnoFromWin32(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    default:
+      return EIO;
+  }
+}
+
+// The names Windows keeps for devices in every folder ("NUL", "COM1", "CON.txt", "nul .fxp", ...).
+bool IsDeviceName(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '/' || *p == '\\' || *p == ':') name = p + 1;
+  }
+  std::string stem;
+  for (const char* p = name; *p && *p != '.'; ++p) stem += char(std::toupper(static_cast<unsigned char>(*p)));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
+    return true;
+  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '0' &&
+         stem[3] <= '9';
+}
+
+// "\\.\" and "\\?\GLOBALROOT" name devices and pipes directly.
+bool IsDeviceNamespace(const char* path) {
+  return (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/') && path[2] == '.' &&
+         (path[3] == '\\' || path[3] == '/');
+}
+
+}  // namespace
 
 FILE* OpenFileUtf8(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
@@ -29,11 +88,137 @@ FILE* OpenRegularFileUtf8(const char* path) {
   return f;
 }
 
+PathKind PathKindUtf8(const char* path) {
+  if (!path || path[0] == '\0') return PathKind::Missing;
+  if (IsDeviceNamespace(path) || IsDeviceName(path)) return PathKind::Other;
+  WideFromUtf8 wide(path);
+  const DWORD attributes = GetFileAttributesW(Wide(wide));
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    // Anything that cannot be looked at is not taken for missing: a caller would create or replace it.
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::Missing : PathKind::Other;
+  }
+  // Symbolic links and junctions are reparse points; the attributes are the link's own.
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::Other;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::Other;
+  return PathKind::Regular;
+}
+
+FILE* CreateNewFileUtf8(const char* path) {
+  if (!path || path[0] == '\0') {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // A device name is always "there"; CREATE_NEW would open it on some systems.
+  if (IsDeviceNamespace(path) || IsDeviceName(path)) {
+    errno = EEXIST;
+    return nullptr;
+  }
+  WideFromUtf8 wide(path);
+  // CREATE_NEW fails on anything at the name, a link included, so nothing is followed.
+  // Not shared for deleting: while it is open nobody removes it, not even as a stale temporary.
+  const HANDLE h =
+      CreateFileW(Wide(wide), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = ErrnoFromWin32(GetLastError());
+    return nullptr;
+  }
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    errno = EEXIST;
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    DeleteFileW(Wide(wide));
+    errno = EMFILE;
+    return nullptr;
+  }
+  FILE* f = _fdopen(fd, "wb");
+  if (!f) {
+    const int error = errno;
+    _close(fd);
+    DeleteFileW(Wide(wide));
+    errno = error;
+  }
+  return f;
+}
+
+namespace {
+
+constexpr DWORD kNotRegular = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+
+std::string NameOf(const WIN32_FIND_DATAW& data) {
+  const WideChar* name = reinterpret_cast<const WideChar*>(data.cFileName);
+  const int32_t n = Utf8FromUtf16(name, nullptr, 0);
+  if (n <= 1) return std::string();
+  std::string out(size_t(n), '\0');
+  Utf8FromUtf16(name, out.data(), n);
+  out.resize(size_t(n - 1));
+  return out;
+}
+
+// Calls visit for every entry of folder; false when it cannot be listed.
+template <typename Visit>
+bool ForEachEntry(const char* folder, Visit visit) {
+  WideFromUtf8 pattern((std::string(folder) + "\\*").c_str());
+  WIN32_FIND_DATAW data;
+  const HANDLE h = FindFirstFileW(Wide(pattern), &data);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  do {
+    visit(data);
+  } while (FindNextFileW(h, &data));
+  FindClose(h);
+  return true;
+}
+
+}  // namespace
+
+bool ListRegularFilesUtf8(const char* folder, std::vector<std::string>& names) {
+  names.clear();
+  if (!folder || folder[0] == '\0') return false;
+  return ForEachEntry(folder, [&](const WIN32_FIND_DATAW& data) {
+    if (data.dwFileAttributes & kNotRegular) return;
+    std::string name = NameOf(data);
+    if (!name.empty() && !IsDeviceName(name.c_str())) names.push_back(std::move(name));
+  });
+}
+
+void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds) {
+  if (!folder || folder[0] == '\0') return;
+  const int saved = errno;
+  FILETIME nowTime;
+  GetSystemTimeAsFileTime(&nowTime);
+  auto ticks = [](const FILETIME& t) { return (int64_t(t.dwHighDateTime) << 32) | int64_t(t.dwLowDateTime); };
+  const int64_t now = ticks(nowTime);
+  const int64_t minAge = minAgeSeconds * 10000000;  // file times count 100 ns
+  const std::string base = std::string(folder) + "\\";
+  ForEachEntry(folder, [&](const WIN32_FIND_DATAW& data) {
+    if (data.dwFileAttributes & kNotRegular) return;
+    const int64_t written = ticks(data.ftLastWriteTime);
+    if (written > now || now - written < minAge) return;
+    const std::string name = NameOf(data);
+    if (!IsTemporaryName(name.c_str())) return;
+    // A file still open for writing is not shared for deleting, so this fails on it.
+    WideFromUtf8 path((base + name).c_str());
+    DeleteFileW(Wide(path));
+  });
+  errno = saved;
+}
+
+bool SystemRandomBits(uint64_t& bits) {
+  return BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&bits), sizeof(bits), BCRYPT_USE_SYSTEM_PREFERRED_RNG) >=
+         0;
+}
+
 bool ReplaceFileUtf8(const char* source, const char* target) {
   WideFromUtf8 from(source);
   WideFromUtf8 to(target);
-  return MoveFileExW(reinterpret_cast<const wchar_t*>(from.Get()), reinterpret_cast<const wchar_t*>(to.Get()),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  errno = ErrnoFromWin32(GetLastError());
+  return false;
 }
 
 bool RemoveFileUtf8(const char* path) {

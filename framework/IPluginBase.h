@@ -90,8 +90,9 @@ class IPluginBase : public WebViewEditorDelegate {
   void PruneUninitialisedPresets();
 
   // ---- Preset files (".fxp" programs, ".fxb" banks); paths are UTF-8 ----
-  // Written to a temporary file beside the target, which replaces the target only when every byte is on
-  // disk; on failure the old file is left as it was.
+  // Written to an exclusive temporary file beside the target, which replaces the target only when every byte
+  // is on disk and the target is a regular file or nothing (a folder, link, FIFO or device there is refused
+  // without being opened); on failure the old file is left as it was (WriteFileReplacing).
   bool ExportProgramFile(const char* path);
   bool ImportProgramFile(const char* path);
   bool ExportBankFile(const char* path);

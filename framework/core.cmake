@@ -13,6 +13,8 @@ add_library(fx_core STATIC
 )
 if(WIN32)
   target_sources(fx_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/FileUtf8_win.cpp)
+  # The system random source for temporary file names.
+  target_link_libraries(fx_core PRIVATE bcrypt)
 else()
   target_sources(fx_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/FileUtf8_posix.cpp)
 endif()

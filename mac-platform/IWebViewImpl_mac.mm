@@ -5,7 +5,6 @@
 #import <Foundation/Foundation.h>
 #import <WebKit/WebKit.h>
 
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -297,7 +296,7 @@ void SetFlag(id object, NSString* key, BOOL value) {
 }
 
 - (void)webView:(WKWebView*)webView didFinishNavigation:(WKNavigation*)navigation {
-  std::printf("didFinishNavigation called - waiting for JSREADY message from JavaScript\n");
+  // Nothing to do yet: the page says it is ready with its JSREADY message once its script has run.
 }
 
 - (void)download:(WKDownload*)download
@@ -565,10 +564,8 @@ class WKWebViewImpl final : public IWebViewImpl {
       ScriptCompletion done = std::move(completion);
       [mWKWebView evaluateJavaScript:NS(script)
                    completionHandler:^(id result, NSError* error) {
-                     if (error) {
-                       NSLog(@"Error %@", error);
-                       return;
-                     }
+                     // A script that failed has no result to hand on.
+                     if (error) return;
                      if (!done) return;
                      // Texts as they are; numbers and other values as their description.
                      const char* text = nullptr;

@@ -24,10 +24,23 @@ fi
 
 # The Windows cross-build compiles libebur128 from Debian's source package (there is no MinGW build of it).
 if ! compgen -G ".deps/libebur128-*/ebur128/ebur128.c" >/dev/null; then
+  # Source entries mirror the machine's own Debian package entries (their URIs, suites and components, as apt
+  # reads them from its configuration), so whatever mirror or proxy apt uses serves the source too.
   src=/etc/apt/sources.list.d/tarnelpelvane-src.sources
-  if [ ! -f "$src" ]; then
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' > "$src"
-  fi
+  debian_targets() {
+    apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' \
+      'Target-Of: deb' 'Identifier: Packages' 'Origin: Debian' | sort -u
+  }
+  targets=$(debian_targets)
+  if [ -z "$targets" ]; then apt-get update -qq; targets=$(debian_targets); fi
+  [ -n "$targets" ] || { echo "setup: apt has no Debian package entries to derive a source entry from" >&2; exit 1; }
+  keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  entries=$(while read -r uri suite component; do
+    printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n' "$uri" "$suite" "$component"
+    [ -f "$keyring" ] && printf 'Signed-By: %s\n' "$keyring"
+    echo
+  done <<< "$targets")
+  if [ ! -f "$src" ] || [ "$(cat "$src")" != "$entries" ]; then printf '%s\n' "$entries" > "$src"; fi
   apt-get update -qq
   mkdir -p .deps/download
   # Only the upstream tarball is needed; the Debian packaging part may be missing from the mirror.

@@ -2,7 +2,6 @@
 // names no known kind, lacks a field, holds a field of another JSON type or a number no 32-bit field can take,
 // or names a parameter that does not exist, is dropped whole and no hook is called.
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -120,7 +119,6 @@ void WebViewEditorDelegate::DispatchPageMessage(const char* jsonText) {
       OnKeyPressed(key);
     }
   } else if (*kind == "JSREADY") {
-    std::printf("Received JSREADY message from JavaScript - DOM is ready!\n");
     OnWebContentLoaded();
   }
 }

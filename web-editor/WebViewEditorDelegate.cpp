@@ -170,14 +170,11 @@ void WebViewEditorDelegate::OnWebViewCreated() {
 
 void WebViewEditorDelegate::OnWebContentLoaded() {
   try {
-    std::printf("OnWebContentLoaded called!\n");
     {
       std::lock_guard<std::mutex> lock(mPendingScriptsLock);
       mContentLoaded = true;
     }
-    std::printf("WebView is now ready!\n");
     const nlohmann::json message = MakeParamListMessage();
-    std::printf("Sending params via SendJSONFromDelegate\n");
     SendJSONFromDelegate(message);
     FlushQueuedScripts();  // only the macOS build queues
     OnEditorOpened();

@@ -1,8 +1,9 @@
 #include "HalfBandStage.h"
 
 #include <algorithm>
-#include <cmath>
 #include <iterator>
+
+#include "dsp/SignalLimits.h"
 
 const double HalfBandCoefficients::k12[12] = {
     0.036681502163648017, 0.13654762463195794, 0.27463175937945444, 0.4231386174365671,
@@ -28,10 +29,10 @@ void HalfBandStage::Clear() {
   }
 }
 
-void HalfBandStage::ClearIfNotFinite() {
+void HalfBandStage::ClearIfOutOfRange() {
   for (const Lane* lane : {&mLane0, &mLane1}) {
     for (int k = 0; k < kMaxSectionsPerLane; ++k) {
-      if (!std::isfinite(lane->x1[k]) || !std::isfinite(lane->y1[k])) {
+      if (!tp_dsp::InRange(lane->x1[k]) || !tp_dsp::InRange(lane->y1[k])) {
         Clear();
         return;
       }

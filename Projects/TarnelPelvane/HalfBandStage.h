@@ -12,8 +12,9 @@ class HalfBandStage {
 
   // Clears x' and y' of every section; the coefficients stay.
   void Clear();
-  // Clears the states when any of them is no longer finite.
-  void ClearIfNotFinite();
+  // Clears the states when any of them is no longer finite or beyond the state limit (tp_dsp::kStateLimit):
+  // admitted input never drives an all-pass section there.
+  void ClearIfOutOfRange();
 
   int CoefficientCount() const { return mCount; }
 

@@ -102,8 +102,8 @@ void OversamplingEngine::Process(double** inputs, double** outputs, int nFrames,
         const double* in1 = r == 0 ? inputs[1] + offset : mUpBuffers[r - 1][1];
         HalfBandUpStage::ProcessPair(*mUpStages[r][0], mUpBuffers[r][0], in0, *mUpStages[r][1], mUpBuffers[r][1],
                                      in1, len);
-        mUpStages[r][0]->ClearIfNotFinite();
-        mUpStages[r][1]->ClearIfNotFinite();
+        mUpStages[r][0]->ClearIfOutOfRange();
+        mUpStages[r][1]->ClearIfOutOfRange();
       }
       first = 2;
     }
@@ -128,8 +128,8 @@ void OversamplingEngine::Process(double** inputs, double** outputs, int nFrames,
         double* out1 = r == 0 ? outputs[1] + offset : mDownBuffers[r - 1][1];
         HalfBandDownStage::ProcessPair(*mDownStages[r][0], out0, mDownBuffers[r][0], *mDownStages[r][1], out1,
                                        mDownBuffers[r][1], len);
-        mDownStages[r][0]->ClearIfNotFinite();
-        mDownStages[r][1]->ClearIfNotFinite();
+        mDownStages[r][0]->ClearIfOutOfRange();
+        mDownStages[r][1]->ClearIfOutOfRange();
       }
       first = 2;
     }
@@ -140,14 +140,14 @@ void OversamplingEngine::Process(double** inputs, double** outputs, int nFrames,
 }
 
 // One channel up through the cascade of stages; a filter that overflowed would ring NaN for good, so it starts
-// over from silence instead.
+// over from silence instead, as it does from a state beyond the state limit.
 void OversamplingEngine::UpSample(int i, const double* in, int n) {
   const int m = mMultiplier;
   mUpStages[0][i]->ProcessBlock(mUpBuffers[0][i], in, n);
   if (m >= 4) mUpStages[1][i]->ProcessBlock(mUpBuffers[1][i], mUpBuffers[0][i], 2 * n);
   if (m >= 8) mUpStages[2][i]->ProcessBlock(mUpBuffers[2][i], mUpBuffers[1][i], 4 * n);
   if (m == 16) mUpStages[3][i]->ProcessBlock(mUpBuffers[3][i], mUpBuffers[2][i], 8 * n);
-  for (int r = 0; r < kRates && (2 << r) <= m; ++r) mUpStages[r][i]->ClearIfNotFinite();
+  for (int r = 0; r < kRates && (2 << r) <= m; ++r) mUpStages[r][i]->ClearIfOutOfRange();
 }
 
 void OversamplingEngine::DownSample(int j, double* out, int n) {
@@ -156,5 +156,5 @@ void OversamplingEngine::DownSample(int j, double* out, int n) {
   if (m >= 8) mDownStages[2][j]->ProcessBlock(mDownBuffers[1][j], mDownBuffers[2][j], 4 * n);
   if (m >= 4) mDownStages[1][j]->ProcessBlock(mDownBuffers[0][j], mDownBuffers[1][j], 2 * n);
   mDownStages[0][j]->ProcessBlock(out, mDownBuffers[0][j], n);
-  for (int r = 0; r < kRates && (2 << r) <= m; ++r) mDownStages[r][j]->ClearIfNotFinite();
+  for (int r = 0; r < kRates && (2 << r) <= m; ++r) mDownStages[r][j]->ClearIfOutOfRange();
 }

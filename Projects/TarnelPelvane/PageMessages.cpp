@@ -11,7 +11,6 @@
 #include "GrowString.h"
 #include "PresetName.h"
 #include "TarnelPelvane.h"
-#include "UserFiles.h"
 
 namespace {
 
@@ -166,15 +165,12 @@ std::string TarnelPelvane::UserPresetPath(const std::string& name) const {
 }
 
 bool TarnelPelvane::SaveUserPreset(const std::string& name) {
-  // The preset is written beside its final name and renamed over it, so a failed write keeps an older
-  // preset of that name intact.
+  // The export writes an exclusive temporary file beside the preset and renames it over the preset only
+  // when that is a regular file or nothing: a failed write keeps an older preset of that name intact, and a
+  // folder, link, FIFO or device named like the preset is refused without being opened.
   const std::string path = UserPresetPath(name);
-  const std::string tmp = UserFiles::TemporaryPathFor(path);
   std::lock_guard<std::mutex> lock(mFileMutex);
-  bool ok = ExportProgramFile(tmp.c_str());
-  if (ok) ok = UserFiles::RenameOver(tmp, path);
-  if (!ok) UserFiles::RemoveFile(tmp);
-  return ok;
+  return ExportProgramFile(path.c_str());
 }
 
 void TarnelPelvane::SendSaveFailed(const char* what, const std::string* name, const char* reason) {

@@ -12,6 +12,7 @@
 #include "PresetName.h"
 #include "ScopedFlushDenormals.h"
 #include "SideBySide.h"
+#include "SignalLimits.h"
 #include "StateDocument.h"
 #include "UserFiles.h"
 
@@ -30,12 +31,14 @@ constexpr double kSqrt10 = 3.162277660168307;
 constexpr double kMakeUpPerAmount = -0.22499999999999998;
 constexpr int kLogicTailLength = 0xFFFFFF;
 
-// Copies n samples and lets a NaN or an infinity from upstream enter as silence: one bad sample must not
-// leave the filters and compressors non-finite. Finite samples pass with every bit as they are.
-void CopyFinite(const double* in, double* out, int n) {
+// Copies n samples and lets a NaN, an infinity or a sample at or beyond the input limit (+60 dBFS) from
+// upstream enter as silence: one broken block must neither leave the filters and compressors non-finite nor
+// charge them, the band levels and the learning for minutes. Samples below the limit pass with every bit as
+// they are.
+void CopyAdmitted(const double* in, double* out, int n) {
   for (int i = 0; i < n; ++i) {
     const double x = in[i];
-    out[i] = std::isfinite(x) ? x : 0.0;
+    out[i] = tp_dsp::Admitted(x) ? x : 0.0;
   }
 }
 
@@ -268,7 +271,7 @@ void TarnelPelvane::ProcessBlock(double** inputs, double** outputs, int nFrames)
     for (int c = 0; c < chans; ++c) {
       if (!inputs[c]) continue;
       clean[c] = mCleanInput[c].data();
-      CopyFinite(inputs[c] + offset, clean[c], n);
+      CopyAdmitted(inputs[c] + offset, clean[c], n);
     }
     mOversampler.Process(clean, outs, n, chans, 2,
                          [this](double** in, double** out, int k) { ProcessOversampled(in, out, k); });
@@ -410,8 +413,11 @@ void TarnelPelvane::LearningStep(double** inputs, int n, int C) {
         mPeakPowerTracker = g;
       }
     }
-    // Huge input can overflow the squares; the trackers then start over rather than stay non-finite.
-    if (!std::isfinite(mPowerTracker) || !std::isfinite(mPeakPowerTracker)) mPowerTracker = mPeakPowerTracker = 0.0;
+    // Admitted input keeps the tracked powers far below the limit; trackers beyond it (or no longer finite)
+    // start over rather than hold learning at a level no signal has.
+    if (!(mPowerTracker >= 0.0 && mPowerTracker <= tp_dsp::kPowerLimit) ||
+        !(mPeakPowerTracker >= 0.0 && mPeakPowerTracker <= tp_dsp::kPowerLimit))
+      mPowerTracker = mPeakPowerTracker = 0.0;
   }
   const double h = mPowerTracker;
 
@@ -641,7 +647,8 @@ void TarnelPelvane::ScanUserPresets() {
   UserFiles::EnsureFolder(folder);
   mUserPresetNames.clear();
   std::vector<std::string> entries;
-  if (!UserFiles::ListFolder(folder, entries)) return;
+  // Regular files only: a folder, FIFO or device link named like a preset is no preset.
+  if (!UserFiles::ListRegularFiles(folder, entries)) return;
   std::string preset;
   for (const std::string& name : entries) {
     if (PresetNameOfFile(name, preset)) mUserPresetNames.push_back(preset);

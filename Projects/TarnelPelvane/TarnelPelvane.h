@@ -137,7 +137,8 @@ class TarnelPelvane : public TarnelPelvaneBinding, public LearningState {
   std::atomic<double> mEQAmount{1.0};
   std::atomic<bool> mEQAmountChanged{true};
   std::array<std::vector<double>, 2> mScratch;
-  // The host's input with every sample that is not a finite number replaced by silence.
+  // The host's input with every sample that is not admitted (not finite, or at or beyond the input limit)
+  // replaced by silence.
   std::array<std::vector<double>, 2> mCleanInput;
   std::atomic<bool> mClearRequested{false};
   std::array<AutoGainLUFSShortTerm, 2> mLoudnessMeters;

@@ -1,9 +1,11 @@
 #include "UserFiles.h"
 
-#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 
 #include "FileUtf8.h"
+#include "FileUtf8Platform.h"
 
 namespace UserFiles {
 
@@ -13,11 +15,10 @@ FILE* OpenRegularFile(const std::string& path) { return fx::OpenRegularFileUtf8(
 
 bool SyncFile(FILE* f) { return fx::SyncFile(f); }
 
-// Unique across the processes that share the settings folder (the process id) and within one process (a
-// counter), so two writers never fill the same temporary file.
 std::string TemporaryPathFor(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  return path + ".tmp" + std::to_string(ProcessId()) + "-" + std::to_string(counter.fetch_add(1));
+  uint64_t bits = 0;
+  if (!fx::SystemRandomBits(bits)) bits = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  return fx::TemporaryNameFor(path.c_str(), bits);
 }
 
 bool ReadFile(const std::string& path, size_t maxBytes, std::string& out) {
@@ -44,16 +45,17 @@ bool ReadFile(const std::string& path, size_t maxBytes, std::string& out) {
 }
 
 bool WriteFileReplacing(const std::string& path, const void* data, size_t size) {
-  const std::string tmp = TemporaryPathFor(path);
-  FILE* f = OpenFile(tmp, "wb");
-  if (!f) return false;
-  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  ok = (std::fflush(f) == 0) && ok;
-  ok = SyncFile(f) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = RenameOver(tmp, path);
-  if (!ok) RemoveFile(tmp);
-  return ok;
+  return fx::WriteFileReplacing(path.c_str(), data, size);
+}
+
+bool RenameOver(const std::string& from, const std::string& to) {
+  return fx::CommitTemporaryUtf8(from.c_str(), to.c_str());
+}
+
+bool RemoveFile(const std::string& path) { return fx::RemoveFileUtf8(path.c_str()); }
+
+bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names) {
+  return fx::ListRegularFilesUtf8(folder.c_str(), names);
 }
 
 }  // namespace UserFiles

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 
+#include "../support/PlantedFiles.h"
 #include "FileUtf8.h"
 #include "TestPlugin.h"
 
@@ -255,6 +256,62 @@ TEST_F(PresetFileDir, FailedExportLeavesTheOldFile) {
 
   EXPECT_FALSE(p.ExportProgramFile(Utf8(mDir / "no such folder" / "x.fxp").c_str()));
   EXPECT_EQ(FilesInDir(), 2u);
+}
+
+// Both writers (program and bank), with each kind of thing planted at the target and at the first temporary
+// name: a target that is no regular file is refused without being opened or replaced, a planted temporary
+// name is passed over, and nothing outside the folder is written.
+TEST_F(PresetFileDir, ExportsNeverReplaceOrFollowWhatIsNotARegularFile) {
+  using planted::Describe;
+  using planted::DescribeFolder;
+  TestPlugin p;
+  p.FillDefaultPresets("Mine", 2);
+  const fs::path outside = mDir / "outside" / "victim";
+  fs::create_directories(outside.parent_path());
+  const fs::path folder = mDir / "presets";
+  fs::create_directories(folder);
+  planted::WriteAll(outside, "not yours");
+  const struct {
+    const char* what;
+    const char* file;
+    std::function<bool(const char*)> write;
+    Bytes expected;
+  } writers[] = {
+      {"program", "p.fxp", [&](const char* path) { return p.ExportProgramFile(path); }, Export(p)},
+      {"bank", "b.fxb", [&](const char* path) { return p.ExportBankFile(path); },
+       [&] {
+         fx::StateChunk c;
+         EXPECT_TRUE(p.MakeBankFileData(c));
+         return Bytes(c.Data(), c.Data() + c.Size());
+       }()},
+  };
+  for (const auto& w : writers) {
+    const fs::path target = folder / w.file;
+    for (const planted::Planted& thing : planted::Plantable(false)) {
+      for (const bool atTemporary : {false, true}) {
+        const std::string where =
+            std::string(w.what) + ", " + thing.what + (atTemporary ? " at the temporary name" : " at the target");
+        planted::PlannedTemporaryNames names({5, 6});
+        const fs::path at = atTemporary ? planted::FromUtf8(fx::TemporaryNameFor(Utf8(target).c_str(), 5)) : target;
+        if (atTemporary) planted::WriteAll(target, "old file");
+        ASSERT_TRUE(thing.plant(at, outside)) << where;
+        const std::vector<std::string> before = DescribeFolder(folder);
+        const std::string atBefore = Describe(at);
+        const bool written =
+            planted::WithinDeadline<bool>([&] { return w.write(Utf8(target).c_str()); }, at);
+        EXPECT_EQ(written, atTemporary) << where;
+        if (atTemporary) {
+          EXPECT_EQ(ReadFile(target), w.expected) << where;
+          EXPECT_EQ(DescribeFolder(folder).size(), before.size()) << where << ": no temporary is left";
+        } else {
+          EXPECT_EQ(DescribeFolder(folder), before) << where;
+        }
+        EXPECT_EQ(Describe(at), atBefore) << where;
+        EXPECT_EQ(planted::ReadAll(outside), "not yours") << where;
+        for (const auto& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
+      }
+    }
+  }
 }
 
 TEST_F(PresetFileDir, SourceDumpsAreAppended) {

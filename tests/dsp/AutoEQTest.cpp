@@ -375,3 +375,39 @@ TEST(AutoEQBehaviour, LongSilenceLeavesNoDenormalState)
   for (double v : FullState(eq))
     EXPECT_NE(std::fpclassify(v), FP_SUBNORMAL);
 }
+
+// Filters, envelopes, levels and holds charged beyond the state limit (no input the chain admits gets there)
+// start over: the equaliser is left as after a block of silence, where a merely finite check would hold the
+// correction on a level no signal has for minutes.
+TEST(AutoEQ, StateBeyondItsRangeStartsOver)
+{
+  for (int straightforward = 0; straightforward < 2; ++straightforward)
+  {
+    SCOPED_TRACE(straightforward ? "band by band" : "side by side");
+    autoEQ31Bands eq, quiet;
+    for (autoEQ31Bands* e : {&eq, &quiet})
+    {
+      e->SetEnvelopeTime(4000);
+      e->SetSampleRate(96000);
+      e->SetAmount(0.5, true);
+      e->SetCorrectionOn(true);
+      e->SetHoldDecayOn(true);
+    }
+    const int n = 512;
+    std::vector<double> l = Noise(1, n, 1e18), r = Noise(2, n, 1e18);
+    std::vector<double> sl(n, 0.0), sr(n, 0.0);
+    double* huge[2] = {l.data(), r.data()};
+    double* silence[2] = {sl.data(), sr.data()};
+    if (straightforward)
+    {
+      eq.ProcessBandByBand(huge, n);
+      quiet.ProcessBandByBand(silence, n);
+    }
+    else
+    {
+      eq.Process(huge, n);
+      quiet.Process(silence, n);
+    }
+    EXPECT_EQ(FullState(eq), FullState(quiet));
+  }
+}

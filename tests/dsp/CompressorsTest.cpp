@@ -276,3 +276,36 @@ TEST(CompressorModels, DenormalsAreFlushedOnlyWhileProcessing)
   volatile double half = 0.5;
   EXPECT_EQ(std::fpclassify(tiny * half), FP_SUBNORMAL);
 }
+
+// A detector charged beyond the state limit (no input the chain admits gets there) starts over: the next block
+// comes out as from a new model, where a merely finite check would hold the gain near 0 for minutes.
+TEST(CompressorModels, StateBeyondItsRangeStartsOver)
+{
+  std::vector<double> signal(2000);
+  for (size_t i = 0; i < signal.size(); ++i)
+    signal[i] = 0.5 * std::sin(0.05 * i);
+  const std::vector<double> huge(512, 1e15);
+  for (int fast = 0; fast < 2; ++fast)
+  {
+    SCOPED_TRACE(fast ? "kernel" : "plain");
+    auto run = [fast](auto& model, std::vector<double> x) {
+      if (fast)
+        model.ProcessFast(x.data(), static_cast<int>(x.size()));
+      else
+        model.Process(x.data(), static_cast<int>(x.size()));
+      return x;
+    };
+    FetCompressor fet = PluginFet(88200), freshFet = PluginFet(88200);
+    BusCompressor bus = PluginBus(88200), freshBus = PluginBus(88200);
+    bus.SetThreshold(-20.0);
+    freshBus.SetThreshold(-20.0);
+    run(fet, huge);
+    run(bus, huge);
+    EXPECT_EQ(fet.GetEnvelope1(), 0.0);
+    EXPECT_EQ(fet.GetGain(), 1.0);
+    EXPECT_EQ(bus.GetEnvelope2(), 0.0);
+    EXPECT_EQ(bus.GetGain(), 1.0);
+    EXPECT_TRUE(refdata::Matches(run(fet, signal), run(freshFet, signal), true));
+    EXPECT_TRUE(refdata::Matches(run(bus, signal), run(freshBus, signal), true));
+  }
+}

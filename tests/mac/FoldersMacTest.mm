@@ -122,37 +122,25 @@ TEST_F(FoldersMacTest, SettingsFolderIsCreatedWithoutTouchingTheMask) {
   }
 }
 
-// The user-preset scan on macOS: the folder as the POSIX reader lists it, each name through the plug-in's
-// preset filter. Only an exact lower-case ".fxp" ending makes a preset.
-TEST_F(FoldersMacTest, PresetScanTakesFilesEndingInLowerCaseFxp) {
-  struct Row {
-    const char* file;
-    const char* preset;  // null: not listed
-  };
-  const Row rows[] = {{"a.fxp", "a"}, {"b.FXP", nullptr}, {"c.fxp.bak", nullptr}, {"d.fxp", "d"}};
-  const std::string root = MakeTempFolder();
-  std::vector<std::string> expected;
-  for (const Row& row : rows) {
-    std::ofstream(root + "/" + row.file) << "x";
-    if (row.preset) expected.push_back(row.preset);
-  }
-  std::vector<std::string> entries, presets;
-  ASSERT_TRUE(UserFiles::ListFolder(root, entries));
-  std::string preset;
-  for (const std::string& entry : entries)
-    if (PresetNameOfFile(entry, preset)) presets.push_back(preset);
-  std::sort(presets.begin(), presets.end());
-  EXPECT_EQ(presets, expected);
-}
-
-TEST_F(FoldersMacTest, PresetFolderIsListedInTheReadersOrder) {
+// The user-preset scan on macOS: only regular files can be presets (a folder, a FIFO or a link named like
+// one is not listed), and of those only names with the exact lower-case ".fxp" ending.
+TEST_F(FoldersMacTest, PresetFolderListsRegularFilesOnly) {
   const std::string root = MakeTempFolder();
   for (const char* name : {"a.fxp", "b.FXP", "c.fxp.bak", "d.fxp"}) std::ofstream(root + "/" + name) << "x";
+  ASSERT_EQ(mkdir((root + "/folder.fxp").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((root + "/fifo.fxp").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/null", (root + "/device.fxp").c_str()), 0);
+  ASSERT_EQ(symlink((root + "/a.fxp").c_str(), (root + "/link.fxp").c_str()), 0);
   std::vector<std::string> names;
-  ASSERT_TRUE(UserFiles::ListFolder(root, names));
+  ASSERT_TRUE(UserFiles::ListRegularFiles(root, names));
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "a.fxp", "b.FXP", "c.fxp.bak", "d.fxp"}));
-  EXPECT_FALSE(UserFiles::ListFolder(root + "/missing", names));
+  EXPECT_EQ(names, (std::vector<std::string>{"a.fxp", "b.FXP", "c.fxp.bak", "d.fxp"}));
+  std::vector<std::string> presets;
+  std::string preset;
+  for (const std::string& name : names)
+    if (PresetNameOfFile(name, preset)) presets.push_back(preset);
+  EXPECT_EQ(presets, (std::vector<std::string>{"a", "d"}));
+  EXPECT_FALSE(UserFiles::ListRegularFiles(root + "/missing", names));
   EXPECT_TRUE(names.empty());
 }
 

@@ -69,6 +69,30 @@ TEST(HalfBandStage, EmptyBlockLeavesStateAlone) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(oa[i], ob[i]);
 }
 
+// A stage whose states passed the state limit (no input the chain admits gets there) starts over from silence;
+// states within it, however loud, are kept.
+TEST(HalfBandStage, StateBeyondItsRangeStartsOver) {
+  for (const Kind& kind : kKinds) {
+    for (double level : {1e12, 1e6}) {
+      SCOPED_TRACE(::testing::Message() << kind.count << " coefficients, level " << level);
+      HalfBandUpStage up(kind.coeffs, kind.count);
+      HalfBandDownStage down(kind.coeffs, kind.count);
+      std::vector<double> loud(64), out(128), silence(64, 0.0);
+      for (size_t i = 0; i < loud.size(); ++i) loud[i] = level * (i % 3 ? 1.0 : -0.5);
+      up.ProcessBlock(out.data(), loud.data(), 32);
+      down.ProcessBlock(out.data(), loud.data(), 32);
+      up.ClearIfOutOfRange();
+      down.ClearIfOutOfRange();
+      std::vector<double> upAfter(64), downAfter(32);
+      up.ProcessBlock(upAfter.data(), silence.data(), 32);
+      down.ProcessBlock(downAfter.data(), silence.data(), 32);
+      const bool cleared = level > 1e9;
+      EXPECT_EQ(upAfter[0] == 0.0 && upAfter[1] == 0.0, cleared);
+      EXPECT_EQ(downAfter[0] == 0.0, cleared);
+    }
+  }
+}
+
 // Runs the engine with a pass-through chain over the reference signal in host blocks of hostBlock samples,
 // the engine being reset for resetBlock.
 std::vector<double> RunCascade(int factor, int resetBlock, int hostBlock, int* calls, int* callSize) {

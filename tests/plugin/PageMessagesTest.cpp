@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../base/CommaLocale.h"
+#include "../support/PlantedFiles.h"
 #include "PluginTestSupport.h"
 #include "PresetName.h"
 #include "testing/RecordingWebView.h"
@@ -234,10 +235,12 @@ TEST_F(PageMessages, FailedSavesAreReportedToThePage) {
   fs::create_directories(folder + "/preferences.json");
   fs::create_directories(folder + "/Blocked.fxp");
   rec->ClearRecords();
+  ::testing::internal::CaptureStdout();
   Send(EditorMessageTag::Preferences, R"({"dark":2})");
   Send(EditorMessageTag::SaveUserPreset, "Blocked");
   Send(EditorMessageTag::SaveUserPreset, "CON");
   Send(EditorMessageTag::SaveUserPreset, "Fine");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "a plug-in writes nothing to the host's output";
   const auto failed = Messages(EditorMessageTag::SaveFailed);
   ASSERT_EQ(failed.size(), 3u);
   EXPECT_EQ(failed[0], (json{{"what", "preferences"}, {"reason", "write"}}));
@@ -246,6 +249,58 @@ TEST_F(PageMessages, FailedSavesAreReportedToThePage) {
   EXPECT_TRUE(fs::exists(folder + "/Fine.fxp"));
   for (const auto& e : fs::directory_iterator(folder))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A folder, link, FIFO or device named like the preset is refused at once and the page told; it is neither
+// replaced nor written through, nor listed as a preset. A planted temporary name is passed over. Nothing
+// goes to the host's standard output.
+TEST_F(PageMessages, PresetSavesNeverReplaceOrFollowWhatIsNotARegularFile) {
+  const fs::path victim = fs::path(folder).parent_path() / "tp-page-victim";
+  planted::WriteAll(victim, "not yours");
+  const fs::path target = fs::path(folder) / "Held.fxp";
+  for (const planted::Planted& thing : planted::Plantable(false)) {
+    for (const bool atTemporary : {false, true}) {
+      const std::string where = std::string(thing.what) + (atTemporary ? " at the temporary name" : " at the preset");
+      planted::PlannedTemporaryNames names({3, 4});
+      const fs::path at = atTemporary ? planted::FromUtf8(fx::TemporaryNameFor(planted::Utf8(target).c_str(), 3)) : target;
+      ASSERT_TRUE(thing.plant(at, victim)) << where;
+      const std::string atBefore = planted::Describe(at);
+      rec->ClearRecords();
+      ::testing::internal::CaptureStdout();
+      planted::WithinDeadline<bool>([&] { return Send(EditorMessageTag::SaveUserPreset, "Held"); }, at);
+      EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << where;
+      const auto failed = Messages(EditorMessageTag::SaveFailed);
+      const auto list = Messages(EditorMessageTag::UserPresetList);
+      ASSERT_EQ(list.size(), 1u) << where;
+      if (atTemporary) {
+        EXPECT_TRUE(failed.empty()) << where;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << where;
+        EXPECT_EQ(list[0], json::array({"Held"})) << where;
+      } else {
+        ASSERT_EQ(failed.size(), 1u) << where;
+        EXPECT_EQ(failed[0], (json{{"what", "preset"}, {"reason", "write"}, {"name", "Held"}})) << where;
+        EXPECT_EQ(list[0], json::array()) << where;
+      }
+      EXPECT_EQ(planted::Describe(at), atBefore) << where;
+      EXPECT_EQ(planted::ReadAll(victim), "not yours") << where;
+      for (const auto& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
+    }
+  }
+  fs::remove(victim);
+}
+
+// A temporary left by a save that was killed goes with the next save into the folder; one that may still be
+// written by another instance stays.
+TEST_F(PageMessages, StaleTemporariesGoWithTheNextSave) {
+  const std::string stale = fx::TemporaryNameFor((folder + "/preferences.json").c_str(), 0xabc);
+  const std::string recent = fx::TemporaryNameFor((folder + "/Other.fxp").c_str(), 0xdef);
+  planted::WriteAll(planted::FromUtf8(stale), "{\"dark\":");
+  planted::WriteAll(planted::FromUtf8(recent), "CcnK");
+  ASSERT_TRUE(planted::SetWrittenSecondsAgo(planted::FromUtf8(stale), fx::kStaleTemporarySeconds + 60));
+  Send(EditorMessageTag::SaveUserPreset, "Mine");
+  EXPECT_FALSE(fs::exists(planted::FromUtf8(stale)));
+  EXPECT_TRUE(fs::exists(planted::FromUtf8(recent)));
+  EXPECT_TRUE(fs::exists(folder + "/Mine.fxp"));
 }
 
 TEST_F(PageMessages, ReservedDeviceNamesAreNoPresetNames) {

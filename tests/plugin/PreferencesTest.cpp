@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "../support/PlantedFiles.h"
 #include "DisplayPreferences.h"
 #include "UserFiles.h"
 
@@ -163,6 +164,54 @@ TEST_F(PreferencesFile, SaveWritesTheExactCompactText) {
 TEST_F(PreferencesFile, ReplacingWriteSurvivesAMissingFolder) {
   EXPECT_FALSE(UserFiles::WriteFileReplacing((dir / "missing" / "x.json").string(), "{}", 2));
   EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// With each kind of thing planted at the file's name or at the first temporary names: a file that is no
+// regular file is refused without being opened and stays as it was; a planted temporary name is passed over;
+// when every name tried is taken, the old file stays byte-identical. Nothing outside the folder is written.
+TEST_F(PreferencesFile, SaveNeverReplacesOrFollowsWhatIsNotARegularFile) {
+  const std::string old = R"({"dark":2,"dbRange":-90,"tilt":1.5})";
+  const std::string next = R"({"dark":1,"dbRange":-60,"tilt":0.5})";
+  const fs::path file = dir / "preferences.json";
+  const fs::path outside = dir.string() + "-outside";
+  fs::create_directories(outside);
+  const fs::path victim = outside / "victim";
+  planted::WriteAll(victim, "not yours");
+  auto save = [&](const fs::path& watched) {
+    return planted::WithinDeadline<bool>([&] { return Preferences::Save(dir.string(), DisplayPreferences{1, 0.5, -60}); },
+                                         watched);
+  };
+  for (const planted::Planted& thing : planted::Plantable()) {
+    const bool regular = thing.kind == fx::PathKind::Regular;
+    // At the file itself: only a regular file is replaced.
+    {
+      fs::create_directories(dir);
+      ASSERT_TRUE(thing.plant(file, victim)) << thing.what;
+      const auto before = planted::DescribeFolder(dir);
+      EXPECT_EQ(save(file), regular) << thing.what;
+      if (regular) {
+        EXPECT_EQ(Read(), next);
+      } else {
+        EXPECT_EQ(planted::DescribeFolder(dir), before) << thing.what;
+      }
+      fs::remove_all(dir);
+    }
+    // At the temporary names.
+    for (const bool everyName : {false, true}) {
+      planted::PlannedTemporaryNames names(everyName ? std::vector<uint64_t>{9} : std::vector<uint64_t>{9, 10});
+      Write(old);
+      const fs::path at = planted::FromUtf8(fx::TemporaryNameFor(planted::Utf8(file).c_str(), 9));
+      ASSERT_TRUE(thing.plant(at, victim)) << thing.what;
+      const std::string atBefore = planted::Describe(at);
+      EXPECT_EQ(save(at), !everyName) << thing.what;
+      EXPECT_EQ(Read(), everyName ? old : next) << thing.what;
+      EXPECT_EQ(planted::Describe(at), atBefore) << thing.what;
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << thing.what;
+      fs::remove_all(dir);
+    }
+    EXPECT_EQ(planted::ReadAll(victim), "not yours") << thing.what;
+  }
+  fs::remove_all(outside);
 }
 
 }  // namespace

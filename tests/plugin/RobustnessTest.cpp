@@ -1,12 +1,16 @@
-// Bad input from upstream and a host's reset: a NaN or an infinity enters as silence, huge finite input leaves
-// nothing non-finite behind, learning keeps its threshold in the range a restore accepts, and a deactivate and
-// activate clear the running state of filters and compressors but not what was learned.
+// Bad input from upstream and a host's reset: a NaN or an infinity enters as silence, the loudest input the chain
+// admits leaves nothing non-finite behind, learning keeps its threshold in the range a restore accepts, and a
+// deactivate and activate clear the running state of filters and compressors but not what was learned. (Samples
+// beyond the input limit are tried through the VST 3 module, tests/vst3/TarnelVst3BurstTest.cpp.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "PluginTestSupport.h"
+#include "SignalLimits.h"
 
 namespace {
 
@@ -64,8 +68,11 @@ TEST(PluginRobustness, NonFiniteSampleEntersAsSilence) {
   }
 }
 
+// The largest sample the chain admits, and samples beyond the limit (which enter as silence).
+const double kLoudestAdmitted = std::nextafter(tp_dsp::kInputLimit, 0.0);
+
 TEST(PluginRobustness, HugeFiniteInputLeavesNothingNonFinite) {
-  for (double huge : {3e38, 1e300, std::numeric_limits<double>::max()}) {
+  for (double huge : {kLoudestAdmitted, 3e38, std::numeric_limits<double>::max()}) {
     for (int type : {0, 1}) {
       SCOPED_TRACE(::testing::Message() << huge << ", type " << type);
       const int rate = 48000;
@@ -81,15 +88,11 @@ TEST(PluginRobustness, HugeFiniteInputLeavesNothingNonFinite) {
       EXPECT_TRUE(std::isfinite(p->LearnedInputGain()));
       EXPECT_TRUE(std::isfinite(p->GainReductionDB()));
       for (double g : p->Spectrum().gains) EXPECT_TRUE(std::isfinite(g));
-      // From half a second after the huge part on, every sample is finite. (How soon the signal is heard again
-      // is the compressor's release from an overload of hundreds of dB, not a fault.)
-      const size_t from = static_cast<size_t>(rate) * 7 / 10;
+      // Every sample is finite, and within float range for a 32-bit host. (How soon the signal is heard again
+      // after admitted input at +60 dBFS is the compressor's release from an overload of 80 dB, not a fault.)
       for (int c = 0; c < 2; ++c)
-        for (size_t i = from; i < out[c].size(); ++i) ASSERT_TRUE(std::isfinite(out[c][i])) << c << " at " << i;
-      if (huge == 3e38) {
-        for (int c = 0; c < 2; ++c)
-          for (double v : out[c]) ASSERT_TRUE(std::isfinite(v));
-      }
+        for (size_t i = 0; i < out[c].size(); ++i)
+          ASSERT_LT(std::fabs(out[c][i]), 1e30) << c << " at " << i;
     }
   }
 }
@@ -98,9 +101,16 @@ TEST(PluginRobustness, HugeInputKeepsTheLearnedThresholdInTheRestoreRange) {
   auto p = Configured(48000, 1, 100.0);
   std::vector<std::vector<double>> in(2, std::vector<double>(48000 * 2));
   for (auto& ch : in)
-    for (size_t i = 0; i < ch.size(); ++i) ch[i] = (i % 2 ? 3e38 : -3e38);
-  RunBlocks(*p, in, 512);
-  EXPECT_EQ(p->LearnedThresholdDB(), 50.0);
+    for (size_t i = 0; i < ch.size(); ++i) ch[i] = (i / 480 % 2 ? kLoudestAdmitted : -kLoudestAdmitted);
+  // After every block (the threshold starts from about +52 dB and moves on every call).
+  for (size_t at = 0; at < in[0].size(); at += 512) {
+    const size_t end = std::min(at + 512, in[0].size());
+    const std::vector<std::vector<double>> block = {std::vector<double>(in[0].begin() + at, in[0].begin() + end),
+                                                    std::vector<double>(in[1].begin() + at, in[1].begin() + end)};
+    RunBlocks(*p, block, 512);
+    ASSERT_LE(p->LearnedThresholdDB(), 50.0) << at;
+    ASSERT_GE(p->LearnedThresholdDB(), -150.0) << at;
+  }
 }
 
 TEST(PluginRobustness, DeactivateAndActivateClearRunningStateButKeepWhatWasLearned) {

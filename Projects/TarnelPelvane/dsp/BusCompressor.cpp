@@ -5,6 +5,7 @@
 
 #include "DbConversions.h"
 #include "ScopedFlushDenormals.h"
+#include "SignalLimits.h"
 
 namespace
 {
@@ -116,13 +117,17 @@ void BusCompressor::Process(double* samples, int n)
     mMinGain = std::min(mMinGain, g);
     samples[i] = x * g;
   }
-  ClearIfNotFinite();
+  ClearIfOutOfRange();
 }
 
-// A detector that overflowed would hold the gain at NaN for good: start over instead.
-void BusCompressor::ClearIfNotFinite()
+// A detector that overflowed would hold the gain at NaN for good, and one charged beyond the state limit (which
+// admitted input never reaches) would hold it near 0 for minutes: start over instead. The envelopes are never
+// negative and the curve's gain lies in [0, 1].
+void BusCompressor::ClearIfOutOfRange()
 {
-  if (!std::isfinite(mEnv1) || !std::isfinite(mEnv2) || !std::isfinite(mCurrentGain))
+  const bool sane = mEnv1 >= 0.0 && mEnv1 <= tp_dsp::kStateLimit && mEnv2 >= 0.0 && mEnv2 <= tp_dsp::kStateLimit &&
+                    mCurrentGain >= 0.0 && mCurrentGain <= 1.0;
+  if (!sane)
     ClearState();
 }
 
@@ -141,7 +146,7 @@ void BusCompressor::StoreKernel(const Kernel& k)
   mEnv1 = k.env1;
   mEnv2 = k.env2;
   mMinGain = k.minGain;
-  ClearIfNotFinite();
+  ClearIfOutOfRange();
 }
 
 void BusCompressor::ProcessFast(double* samples, int n)

@@ -66,7 +66,7 @@ public:
     }
   };
   Kernel LoadKernel() const;
-  // Takes the state back, and starts over from a cleared state if it is no longer finite.
+  // Takes the state back, and starts over from a cleared state if it is no longer finite or out of its range.
   void StoreKernel(const Kernel& k);
   // Process through the kernel: the same output bits, faster.
   void ProcessFast(double* samples, int n);
@@ -104,7 +104,7 @@ public:
 
 private:
   void ComputeAttack();
-  void ClearIfNotFinite();
+  void ClearIfOutOfRange();
 
   double mRatio = 1.0;
   double mAttackControl = 0.0;

@@ -79,7 +79,7 @@ void QuadPass(RBJ::BiquadFilter* const* l, RBJ::BiquadFilter* const* r, double* 
     {
       for (int q = 0; q < Q; ++q)
       {
-        v8i active;
+        v8i active = {};  // every lane is set below; without the initialiser gcc warns that it may not be
         for (int k = 0; k < 4; ++k)
         {
           const int s = t - (4 * q + k);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ScopedFlushDenormals.h"
+#include "SignalLimits.h"
 
 namespace
 {
@@ -95,13 +96,17 @@ void FetCompressor::Process(double* samples, int n)
     mCurrentGain = g;
     samples[i] = g * s * mOutputGain;
   }
-  ClearIfNotFinite();
+  ClearIfOutOfRange();
 }
 
-// A detector that overflowed would hold the gain at NaN for good: start over instead.
-void FetCompressor::ClearIfNotFinite()
+// A detector that overflowed would hold the gain at NaN for good, and one charged beyond the state limit (which
+// admitted input never reaches) would hold it near 0 for minutes: start over instead. The envelopes are never
+// negative and the curve's gain lies in [0, 1].
+void FetCompressor::ClearIfOutOfRange()
 {
-  if (!std::isfinite(mEnv1) || !std::isfinite(mEnv2) || !std::isfinite(mCurrentGain))
+  const bool sane = mEnv1 >= 0.0 && mEnv1 <= tp_dsp::kStateLimit && mEnv2 >= 0.0 && mEnv2 <= tp_dsp::kStateLimit &&
+                    mCurrentGain >= 0.0 && mCurrentGain <= 1.0;
+  if (!sane)
     ClearState();
 }
 
@@ -118,7 +123,7 @@ void FetCompressor::StoreKernel(const Kernel& k)
   mCurrentGain = k.gain;
   mEnv1 = k.env1;
   mEnv2 = k.env2;
-  ClearIfNotFinite();
+  ClearIfOutOfRange();
 }
 
 void FetCompressor::ProcessFast(double* samples, int n)

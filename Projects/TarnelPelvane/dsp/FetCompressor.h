@@ -40,7 +40,7 @@ public:
     }
   };
   Kernel LoadKernel() const;
-  // Takes the state back, and starts over from a cleared state if it is no longer finite.
+  // Takes the state back, and starts over from a cleared state if it is no longer finite or out of its range.
   void StoreKernel(const Kernel& k);
   // Process through the kernel: the same output bits, faster.
   void ProcessFast(double* samples, int n);
@@ -75,7 +75,7 @@ public:
   const SoftKneeGainComputer& GetGainComputer() const { return mGainComputer; }
 
 private:
-  void ClearIfNotFinite();
+  void ClearIfOutOfRange();
 
   double mInputGain = 1.0;
   double mOutputGain = 1.0;

@@ -8,6 +8,7 @@
 #include "DbConversions.h"
 #include "EqWavefront.h"
 #include "ScopedFlushDenormals.h"
+#include "SignalLimits.h"
 
 // 635 and 6350 Hz (not 630 and 6300) and 12000 Hz (not 12500) are the centres the curve was tuned with.
 const std::array<double, autoEQ31Bands::kNumBands> autoEQ31Bands::kBandCentres = {
@@ -101,7 +102,7 @@ void autoEQ31Bands::ProcessBandByBand(double** channels, int n)
     }
   }
   MeasureBandByBand(channels, n);
-  RecoverNonFinite();
+  RecoverOutOfRange();
   if (mCorrectionOn)
     ApplyCorrection(n);
 }
@@ -125,17 +126,20 @@ void autoEQ31Bands::Process(double** channels, int n)
   if (n > 0)
     eq_wavefront::FilterCascade(stages[0], stages[1], numStages, channels[0], channels[1], n);
   MeasureSideBySide(channels, n);
-  RecoverNonFinite();
+  RecoverOutOfRange();
   if (mCorrectionOn)
     ApplyCorrection(n);
 }
 
 namespace
 {
-bool StateFinite(const RBJ::BiquadFilter& f)
+bool StateInRange(const RBJ::BiquadFilter& f)
 {
-  return std::isfinite(f.mX1) && std::isfinite(f.mX2) && std::isfinite(f.mY1) && std::isfinite(f.mY2);
+  return tp_dsp::InRange(f.mX1) && tp_dsp::InRange(f.mX2) && tp_dsp::InRange(f.mY1) && tp_dsp::InRange(f.mY2);
 }
+
+// Envelopes, levels and holds follow rectified values: never negative.
+bool LevelInRange(double v) { return v >= 0.0 && v <= tp_dsp::kStateLimit; }
 
 void ClearState(RBJ::BiquadFilter& f) { f.mX1 = f.mX2 = f.mY1 = f.mY2 = 0.0; }
 } // namespace
@@ -152,23 +156,25 @@ void autoEQ31Bands::ClearRunningState()
   }
 }
 
-// Input that overflows a filter would leave its band ringing NaN for good; every part that is no longer finite
-// starts over instead, and a gain that is no longer finite goes back to flat.
-void autoEQ31Bands::RecoverNonFinite()
+// Input that overflows a filter would leave its band ringing NaN for good, and a level charged beyond the state
+// limit (which admitted input never reaches: the filters' gains are at most +24 dB) would hold the correction
+// for minutes: every part that is no longer finite or out of its range starts over instead, and a gain that is
+// no longer finite goes back to flat.
+void autoEQ31Bands::RecoverOutOfRange()
 {
   for (int i = 0; i < kNumBands; ++i)
   {
     for (int ch = 0; ch < 2; ++ch)
-      if (!StateFinite(mPeaking[ch][i]))
+      if (!StateInRange(mPeaking[ch][i]))
         ClearState(mPeaking[ch][i]);
-    if (!StateFinite(mAnalysis[i]) || !std::isfinite(mEnvelopes[i].mEnvelope))
+    if (!StateInRange(mAnalysis[i]) || !LevelInRange(mEnvelopes[i].mEnvelope))
     {
       ClearState(mAnalysis[i]);
       mEnvelopes[i].mEnvelope = 0.0;
     }
-    if (!std::isfinite(mLevels[i]))
+    if (!LevelInRange(mLevels[i]))
       mLevels[i] = 0.0;
-    if (!std::isfinite(mHolds[i]))
+    if (!LevelInRange(mHolds[i]))
       mHolds[i] = 0.0;
     if (!std::isfinite(mGains[i]) || !std::isfinite(mBaseGains[i]))
     {

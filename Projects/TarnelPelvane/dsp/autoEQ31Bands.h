@@ -80,7 +80,7 @@ private:
   void DesignPeaking(int band);
   void ComputeCorrectionMean(const double* target);
   void ComputeCorrectionMedian();
-  void RecoverNonFinite();
+  void RecoverOutOfRange();
   void MeasureBandByBand(double** channels, int n);
   void MeasureSideBySide(double** channels, int n);
 

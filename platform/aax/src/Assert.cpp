@@ -1,5 +1,4 @@
 #include <atomic>
-#include <cstdio>
 
 #include "aax/AAX_Assert.h"
 
@@ -22,9 +21,8 @@ void HandleAssertFailure(const char* file, int32_t line, const char* condition) 
       return;
     }
   } catch (...) {
-    // A host that throws back gets the report on the standard output instead.
+    // A host that throws back does not get the report; a plug-in writes nothing to the host's output.
   }
-  std::printf("AAX assertion failed: %s(%d): %s\n", f, int(line), c);
 }
 
 }  // namespace AAX_CHostServices

@@ -1,0 +1,331 @@
+// The file primitives writers build on: what stands at a path, exclusive temporary files under unguessable
+// names, a commit that renames over a regular file or nothing, the replacing write built on them, the listing
+// of regular files and the removal of stale temporaries.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
+
+#include "../support/PlantedFiles.h"
+#include "FileUtf8.h"
+
+#ifdef _WIN32
+#include <io.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using planted::Describe;
+using planted::DescribeFolder;
+using planted::FromUtf8;
+using planted::Plantable;
+using planted::Planted;
+using planted::PlannedTemporaryNames;
+using planted::ReadAll;
+using planted::Utf8;
+using planted::WithinDeadline;
+using planted::WriteAll;
+
+class FileUtf8 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(inside);
+    fs::create_directories(outside.parent_path());
+    WriteAll(outside, "not yours");
+  }
+  std::string Temp(const fs::path& target, uint64_t bits) { return fx::TemporaryNameFor(Utf8(target).c_str(), bits); }
+
+  planted::TempFolder root{"tp-fileutf8"};
+  fs::path inside = root.path() / "inside";
+  fs::path outside = root.path() / "outside" / "victim.txt";
+};
+
+TEST_F(FileUtf8, PathKindLooksAtTheNameItself) {
+  EXPECT_EQ(fx::PathKindUtf8(Utf8(inside / "none").c_str()), fx::PathKind::Missing);
+  EXPECT_EQ(fx::PathKindUtf8(Utf8(root.path() / "no-folder" / "none").c_str()), fx::PathKind::Missing);
+  EXPECT_EQ(fx::PathKindUtf8(""), fx::PathKind::Missing);
+  for (const Planted& p : Plantable()) {
+    const fs::path at = inside / "x";
+    ASSERT_TRUE(p.plant(at, outside)) << p.what;
+    EXPECT_EQ(fx::PathKindUtf8(Utf8(at).c_str()), p.kind) << p.what;
+    fs::remove_all(at);
+  }
+#ifdef _WIN32
+  EXPECT_EQ(fx::PathKindUtf8("NUL"), fx::PathKind::Other);
+  EXPECT_EQ(fx::PathKindUtf8(Utf8(inside / "com1.fxp").c_str()), fx::PathKind::Other);
+  EXPECT_EQ(fx::PathKindUtf8("\\\\.\\pipe\\tp-none"), fx::PathKind::Other);
+#else
+  EXPECT_EQ(fx::PathKindUtf8("/dev/null"), fx::PathKind::Other);
+  // A link to a folder is a link, not the folder.
+  ASSERT_EQ(symlink(outside.parent_path().c_str(), (inside / "to-folder").c_str()), 0);
+  EXPECT_EQ(fx::PathKindUtf8(Utf8(inside / "to-folder").c_str()), fx::PathKind::Other);
+#endif
+}
+
+TEST_F(FileUtf8, TemporaryIsNewEmptyBesideTheTargetAndUnguessable) {
+  const fs::path target = inside / u8"Préset ü.fxp";
+  std::set<std::string> names;
+  for (int i = 0; i < 8; ++i) {
+    std::string temp;
+    FILE* f = fx::CreateTemporaryBeside(Utf8(target).c_str(), temp);
+    ASSERT_NE(f, nullptr) << errno;
+    EXPECT_GE(std::fputs("abc", f), 0);
+    EXPECT_EQ(std::fclose(f), 0);
+    const fs::path tp = FromUtf8(temp);
+    EXPECT_EQ(tp.parent_path(), target.parent_path());
+    EXPECT_EQ(temp.rfind(Utf8(target) + ".tmp-", 0), 0u) << temp;
+    EXPECT_TRUE(fx::IsTemporaryName(Utf8(tp.filename()).c_str())) << temp;
+    EXPECT_EQ(ReadAll(tp), "abc");
+    names.insert(temp);
+  }
+  EXPECT_EQ(names.size(), 8u);
+  EXPECT_FALSE(fs::exists(target));
+
+  std::string temp = "stale";
+  errno = 0;
+  EXPECT_EQ(fx::CreateTemporaryBeside(Utf8(root.path() / "no-folder" / "x.fxp").c_str(), temp), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(temp.empty());
+  EXPECT_EQ(fx::CreateTemporaryBeside("", temp), nullptr);
+}
+
+TEST_F(FileUtf8, TemporaryNeverOpensWhatStandsAtTheName) {
+  const fs::path target = inside / "preferences.json";
+  for (const Planted& p : Plantable()) {
+    PlannedTemporaryNames names({1, 2});
+    const fs::path first = FromUtf8(Temp(target, 1));
+    ASSERT_TRUE(p.plant(first, outside)) << p.what;
+    const std::string before = Describe(first);
+    std::string temp;
+    FILE* f = WithinDeadline<FILE*>([&] { return fx::CreateTemporaryBeside(Utf8(target).c_str(), temp); }, first);
+    ASSERT_NE(f, nullptr) << p.what;
+    std::fputs("mine", f);
+    std::fclose(f);
+    EXPECT_EQ(temp, Temp(target, 2)) << p.what;
+    EXPECT_EQ(ReadAll(FromUtf8(temp)), "mine");
+    EXPECT_EQ(Describe(first), before) << p.what;
+    EXPECT_EQ(ReadAll(outside), "not yours") << p.what;
+    fs::remove_all(first);
+    fs::remove(FromUtf8(temp));
+  }
+}
+
+TEST_F(FileUtf8, TemporaryGivesUpAfterBoundedClashes) {
+  PlannedTemporaryNames names({7});
+  const fs::path target = inside / "bank.fxb";
+  const fs::path taken = FromUtf8(Temp(target, 7));
+  WriteAll(taken, "taken");
+  std::string temp;
+  errno = 0;
+  EXPECT_EQ(fx::CreateTemporaryBeside(Utf8(target).c_str(), temp), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_GT(names.Taken(), 1u);
+  EXPECT_LT(names.Taken(), 100u);
+  EXPECT_EQ(ReadAll(taken), "taken");
+  EXPECT_EQ(std::distance(fs::directory_iterator(inside), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileUtf8, CommitReplacesOnlyARegularFileOrNothing) {
+  const fs::path target = inside / "p.fxp";
+  auto makeTemp = [&] {
+    std::string temp;
+    FILE* f = fx::CreateTemporaryBeside(Utf8(target).c_str(), temp);
+    EXPECT_NE(f, nullptr);
+    if (f) {
+      std::fputs("new", f);
+      std::fclose(f);
+    }
+    return temp;
+  };
+  for (const Planted& p : Plantable()) {
+    ASSERT_TRUE(p.plant(target, outside)) << p.what;
+    const std::string before = Describe(target);
+    const std::string temp = makeTemp();
+    int error = 0;  // errno is the worker thread's own
+    const bool committed = WithinDeadline<bool>(
+        [&] {
+          errno = 0;
+          const bool ok = fx::CommitTemporaryUtf8(temp.c_str(), Utf8(target).c_str());
+          error = errno;
+          return ok;
+        },
+        target);
+    if (p.kind == fx::PathKind::Regular) {
+      EXPECT_TRUE(committed) << p.what;
+      EXPECT_EQ(ReadAll(target), "new");
+      EXPECT_FALSE(fs::exists(FromUtf8(temp)));
+    } else {
+      EXPECT_FALSE(committed) << p.what;
+      EXPECT_EQ(error, p.kind == fx::PathKind::Folder ? EISDIR : EEXIST) << p.what;
+      EXPECT_EQ(Describe(target), before) << p.what;
+      EXPECT_EQ(ReadAll(FromUtf8(temp)), "new") << p.what;  // the caller's to remove
+      fs::remove(FromUtf8(temp));
+    }
+    EXPECT_EQ(ReadAll(outside), "not yours") << p.what;
+    fs::remove_all(target);
+  }
+  // Nothing at the target yet.
+  const std::string temp = makeTemp();
+  EXPECT_TRUE(fx::CommitTemporaryUtf8(temp.c_str(), Utf8(target).c_str()));
+  EXPECT_EQ(ReadAll(target), "new");
+}
+
+// The replacing write, with each kind of thing planted at its target and at the first temporary name: what
+// is not a regular file at the target is refused without being opened, and the folder holds afterwards
+// exactly what it held (plus the new file where the write was allowed).
+TEST_F(FileUtf8, ReplacingWriteRefusesWhatIsNotARegularFile) {
+  const fs::path target = inside / "p.fxp";
+  for (const Planted& p : Plantable()) {
+    for (const bool atTemporary : {false, true}) {
+      const std::string where = std::string(p.what) + (atTemporary ? " at the temporary name" : " at the target");
+      PlannedTemporaryNames names({1, 2});
+      const fs::path at = atTemporary ? FromUtf8(Temp(target, 1)) : target;
+      if (atTemporary) WriteAll(target, "old preset");
+      ASSERT_TRUE(p.plant(at, outside)) << where;
+      const std::vector<std::string> before = DescribeFolder(inside);
+      const std::string atBefore = Describe(at);
+      int error = 0;
+      const bool written = WithinDeadline<bool>(
+          [&] {
+            const bool ok = fx::WriteFileReplacing(Utf8(target).c_str(), "new preset", 10);
+            error = errno;
+            return ok;
+          },
+          at);
+      const bool allowed = atTemporary || p.kind == fx::PathKind::Regular;
+      EXPECT_EQ(written, allowed) << where;
+      if (allowed) {
+        EXPECT_EQ(ReadAll(target), "new preset") << where;
+        if (atTemporary) {
+          EXPECT_EQ(Describe(at), atBefore) << where;
+        }
+        EXPECT_EQ(DescribeFolder(inside).size(), before.size()) << where << ": no temporary is left";
+      } else {
+        EXPECT_EQ(error, p.kind == fx::PathKind::Folder ? EISDIR : EEXIST) << where;
+        EXPECT_EQ(DescribeFolder(inside), before) << where;
+        EXPECT_EQ(names.Taken(), 0u) << where << ": refused before any temporary was made";
+      }
+      EXPECT_EQ(ReadAll(outside), "not yours") << where;
+      for (const auto& e : fs::directory_iterator(inside)) fs::remove_all(e.path());
+    }
+  }
+  errno = 0;
+  EXPECT_FALSE(fx::WriteFileReplacing(Utf8(root.path() / "no-folder" / "p.fxp").c_str(), "x", 1));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(fx::WriteFileReplacing("", "x", 1));
+}
+
+TEST_F(FileUtf8, ListsRegularFilesOnly) {
+  WriteAll(inside / "a.fxp", "a");
+  WriteAll(inside / "b.FXP", "b");
+  WriteAll(inside / ".fxp", "");
+  int n = 0;
+  for (const Planted& p : Plantable(false)) {
+    ASSERT_TRUE(p.plant(inside / ("planted" + std::to_string(n++) + ".fxp"), outside)) << p.what;
+  }
+  std::vector<std::string> names = {"left over"};
+  ASSERT_TRUE(fx::ListRegularFilesUtf8(Utf8(inside).c_str(), names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".fxp", "a.fxp", "b.FXP"}));
+  EXPECT_FALSE(fx::ListRegularFilesUtf8(Utf8(inside / "missing").c_str(), names));
+  EXPECT_TRUE(names.empty());
+}
+
+// What a writer killed mid-save left goes when the folder is next written; a temporary that may still be in
+// the making, and anything that is not a regular file of the temporaries' pattern, stays.
+TEST_F(FileUtf8, StaleTemporariesAreRemovedWhenTheFolderIsNextWritten) {
+  const fs::path target = inside / "preferences.json";
+  const fs::path stale = FromUtf8(Temp(target, 0x1111));
+  const fs::path otherStale = FromUtf8(Temp(inside / "Old Preset.fxp", 0x2222));
+  const fs::path fresh = FromUtf8(Temp(target, 0x3333));
+  const fs::path future = FromUtf8(Temp(target, 0x4444));
+  const fs::path notOurs = inside / "preferences.json.tmp-1234-0";
+  for (const fs::path& f : {stale, otherStale, fresh, future, notOurs}) WriteAll(f, "partial");
+  const int64_t age = fx::kStaleTemporarySeconds;
+  ASSERT_TRUE(planted::SetWrittenSecondsAgo(stale, age + 5));
+  ASSERT_TRUE(planted::SetWrittenSecondsAgo(otherStale, 10 * age));
+  ASSERT_TRUE(planted::SetWrittenSecondsAgo(fresh, age - 60));
+  ASSERT_TRUE(planted::SetWrittenSecondsAgo(future, -age));
+  ASSERT_TRUE(planted::SetWrittenSecondsAgo(notOurs, 10 * age));
+  std::vector<fs::path> kept = {fresh, future, notOurs};
+  for (const Planted& p : Plantable(false)) {
+    const fs::path at = FromUtf8(Temp(target, std::hash<std::string>()(p.what)));
+    ASSERT_TRUE(p.plant(at, outside)) << p.what;
+    ASSERT_TRUE(planted::SetWrittenSecondsAgo(at, 10 * age)) << p.what;
+    kept.push_back(at);
+  }
+  const std::vector<std::string> keptBefore = [&] {
+    std::vector<std::string> out;
+    for (const fs::path& k : kept) out.push_back(Describe(k));
+    return out;
+  }();
+
+  ASSERT_TRUE(WithinDeadline<bool>([&] { return fx::WriteFileReplacing(Utf8(target).c_str(), "{}", 2); }, target));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(otherStale));
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(Describe(kept[i]), keptBefore[i]) << kept[i];
+  EXPECT_EQ(ReadAll(target), "{}");
+  EXPECT_EQ(ReadAll(outside), "not yours");
+}
+
+#ifdef _WIN32
+// Device names are there in every folder: never created, replaced or written into.
+TEST_F(FileUtf8, DeviceNamesAreNeverWritten) {
+  for (const char* name : {"NUL", "con.fxp", "COM1.json"}) {
+    const std::string path = Utf8(inside / name);
+    errno = 0;
+    EXPECT_EQ(fx::CreateNewFileUtf8(path.c_str()), nullptr) << name;
+    EXPECT_EQ(errno, EEXIST) << name;
+    EXPECT_FALSE(fx::WriteFileReplacing(path.c_str(), "x", 1)) << name;
+  }
+  EXPECT_TRUE(fs::is_empty(inside));
+}
+
+// A temporary still open for writing cannot be removed, whatever its age: it is not shared for deleting.
+TEST_F(FileUtf8, OpenTemporaryIsNeverRemovedAsStale) {
+  std::string temp;
+  FILE* f = fx::CreateTemporaryBeside(Utf8(inside / "p.fxp").c_str(), temp);
+  ASSERT_NE(f, nullptr);
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t{};
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  t.QuadPart -= uint64_t(2 * fx::kStaleTemporarySeconds) * 10000000u;
+  FILETIME old{t.LowPart, t.HighPart};
+  ASSERT_TRUE(SetFileTime(h, nullptr, &old, &old));
+  fx::RemoveStaleTemporaries(Utf8(inside).c_str());
+  EXPECT_TRUE(fs::exists(FromUtf8(temp)));
+  std::fclose(f);
+  fx::RemoveStaleTemporaries(Utf8(inside).c_str());
+  EXPECT_FALSE(fs::exists(FromUtf8(temp)));
+}
+#endif
+
+TEST(TemporaryName, Pattern) {
+  EXPECT_EQ(fx::TemporaryNameFor("/a/b.fxp", 0x0123456789abcdefull), "/a/b.fxp.tmp-0123456789abcdef");
+  EXPECT_EQ(fx::TemporaryNameFor("c", 1), "c.tmp-0000000000000001");
+  const struct {
+    const char* name;
+    bool temporary;
+  } cases[] = {
+      {"b.fxp.tmp-0123456789abcdef", true},
+      {"preferences.json.tmp-ffffffffffffffff", true},
+      {".tmp-0123456789abcdef", false},        // no target name before it
+      {"b.fxp.tmp-0123456789ABCDEF", false},   // not the digits written
+      {"b.fxp.tmp-0123456789abcde", false},    // one digit short
+      {"b.fxp.tmp-0123456789abcdef0", false},  // one too many
+      {"b.fxp.tmp-0123456789abcdeg", false},
+      {"b.fxp.tmp0123456789abcdef", false},
+      {"preferences.json.tmp1234-0", false},
+      {"b.fxp", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fx::IsTemporaryName(c.name), c.temporary) << c.name;
+  EXPECT_FALSE(fx::IsTemporaryName(nullptr));
+}
+
+}  // namespace
