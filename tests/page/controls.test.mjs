@@ -64,13 +64,15 @@ describe('controls', () => {
   });
 
   it('moves a knob by a quarter and the fader by its whole range over the element height', async () => {
+    // Pressed at the centre, not on the round edge, which the hover and press transitions move about.
     const knob = await centre('#knob-eq-amount');
-    await editor.page.mouse.move(knob.x, knob.y + knob.height / 2);
+    await editor.page.mouse.move(knob.x, knob.y);
     await editor.page.mouse.down();
-    await editor.page.mouse.move(knob.x, knob.y - knob.height / 2, { steps: 8 });
+    await editor.page.mouse.move(knob.x, knob.y - knob.height, { steps: 8 });
     await editor.page.mouse.up();
     await editor.settle();
-    assert.ok(Math.abs((await value('knob-eq-amount')) - 0.75) < 0.006);
+    const turned = await value('knob-eq-amount');
+    assert.ok(Math.abs(turned - 0.75) < 0.006, `knob at ${turned}`);
 
     const fader = await editor.page.locator('#output-gain').boundingBox();
     await editor.page.mouse.move(fader.x + fader.width / 2, fader.y + fader.height - 5);
@@ -92,13 +94,14 @@ describe('controls', () => {
     for (let i = 0; i < 5; i++) {
       await editor.page.evaluate(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Shift', shiftKey: true, repeat: true })));
     }
-    await editor.page.mouse.move(knob.x, knob.y + knob.height / 2);
+    await editor.page.mouse.move(knob.x, knob.y);
     await editor.page.mouse.down();
-    await editor.page.mouse.move(knob.x, knob.y - knob.height / 2, { steps: 8 });
+    await editor.page.mouse.move(knob.x, knob.y - knob.height, { steps: 8 });
     await editor.page.mouse.up();
     await editor.page.keyboard.up('Shift');
     await editor.settle();
-    assert.ok(Math.abs((await value('knob-eq-amount')) - 0.5625) < 0.006);
+    const turned = await value('knob-eq-amount');
+    assert.ok(Math.abs(turned - 0.5625) < 0.006, `knob at ${turned}`);
   });
 
   it('keeps the user value of a dragged control when the plug-in sends one', async () => {
