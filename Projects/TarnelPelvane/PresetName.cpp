@@ -63,3 +63,9 @@ bool IsSafePresetName(const std::string& name) {
   }
   return IsValidUtf8(name) && !IsReservedDeviceName(name);
 }
+
+bool PresetNameOfFile(const std::string& fileName, std::string& presetName) {
+  if (fileName.size() < 4 || fileName.compare(fileName.size() - 4, 4, ".fxp") != 0) return false;
+  presetName = fileName.substr(0, fileName.size() - 4);
+  return true;
+}

@@ -9,6 +9,7 @@
 #include "EmbeddedUI.h"
 #include "Folders.h"
 #include "HostId.h"
+#include "PresetName.h"
 #include "ScopedFlushDenormals.h"
 #include "SideBySide.h"
 #include "SignalLimits.h"
@@ -663,8 +664,8 @@ void TarnelPelvane::ScanUserPresets() {
   std::vector<std::string> entries;
   // Regular files only: a folder, FIFO or device link named like a preset is no preset.
   if (!UserFiles::ListRegularFiles(folder, entries)) return;
+  std::string preset;
   for (const std::string& name : entries) {
-    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".fxp") == 0)
-      mUserPresetNames.push_back(name.substr(0, name.size() - 4));
+    if (PresetNameOfFile(name, preset)) mUserPresetNames.push_back(preset);
   }
 }

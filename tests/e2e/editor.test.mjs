@@ -6,26 +6,10 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { EditorPage, documentPath } from '../page/support/editor-page.mjs';
+import { EditorPage, WAIT_MS, documentPath, until } from '../page/support/editor-page.mjs';
 import { PluginProcess, fnv1a32 } from './support/plugin-process.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const LEARNING_TEXT = 'Learning compression parameters...';
-
-// Polls check (async, returns a truthy value when done) until it holds; the failure names what was awaited
-// and the last value seen.
-async function until(what, check, timeoutMs = 20000) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    last = await check();
-    if (last) return last;
-    if (Date.now() > end) {
-      throw new Error(`timed out after ${timeoutMs} ms waiting until ${what}; last seen: ${JSON.stringify(last)}`);
-    }
-    await sleep(50);
-  }
-}
 
 describe('editor end to end', () => {
   let editor = null;
@@ -137,9 +121,11 @@ describe('editor end to end', () => {
     const beforeLast = log[log.length - 2];
     assert.deepEqual([beforeLast, last], [{ hidden: false, text: '100%' }, { hidden: true, text: '100%' }],
       `the overlay did not close from 100 %: ${JSON.stringify(log.slice(-5))}`);
-    // It stays closed while the plug-in ticks on.
-    await sleep(400);
-    await plugin.sync();
+    // It stays closed while the plug-in ticks on: counted in the plug-in's ticks (50 ms each), not in time a
+    // busy machine may give it none of.
+    const { ticks } = await plugin.request({ cmd: 'learn-status' });
+    await until('the plug-in has ticked eight more times',
+      async () => (await plugin.request({ cmd: 'learn-status' })).ticks >= ticks + 8);
     assert.equal((await overlayState()).hidden, true);
   });
 
@@ -152,7 +138,7 @@ describe('editor end to end', () => {
 
     const before = await editor.postedCount();
     // The learning overlay covers the controls while the plug-in learns; by now learning has ended.
-    await editor.page.click('label[for="btnradio2"]', { timeout: 5000 });
+    await editor.page.click('label[for="btnradio2"]', { timeout: WAIT_MS });
     const reply = await until('parameter 0 of the plug-in is GLUE (1)', async () => {
       const r = await plugin.request({ cmd: 'param', index: 0 });
       return r.value === 1 ? r : false;
@@ -171,7 +157,7 @@ describe('editor end to end', () => {
     // The audio has stopped: the next tick sends what the plug-in holds now.
     await plugin.request({ cmd: 'tick' });
     await plugin.sync();
-    await editor.settle(3);
+    await editor.chartDrawn();
     const spectrum = await plugin.request({ cmd: 'spectrum' });
     assert.equal(spectrum.valid, true);
     assert.equal(spectrum.eq.length, 31);

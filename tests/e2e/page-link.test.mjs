@@ -3,12 +3,14 @@
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { until } from '../page/support/wait.mjs';
 import { PluginProcess } from './support/plugin-process.mjs';
 
-// Stands in for the page: scripts are counted, not run.
+// Stands in for the page: scripts are counted, not run. The link hands them over as a list with the function
+// that runs them, which answers with the failures.
 function countingPage() {
   const page = { scripts: [], onMessage: null };
-  page.page = { evaluate: async (script) => { page.scripts.push(script); } };
+  page.page = { evaluate: async (run, scripts) => { page.scripts.push(...scripts); return []; } };
   return page;
 }
 
@@ -46,8 +48,7 @@ describe('tarnel-page-link', () => {
     try {
       await plugin.waitForEvent('opened');
       plugin.child.stdin.end();
-      const started = Date.now();
-      while (!plugin.exited && Date.now() - started < 5000) await new Promise((resolve) => setTimeout(resolve, 20));
+      await until('the tool has exited', () => plugin.exited, 10000);
       assert.deepEqual(plugin.exited, { code: 0, signal: null });
     } finally {
       await plugin.stop();

@@ -8,6 +8,7 @@
 #include "Folders.h"
 #include "MacFolders.h"
 #include "MacTestSupport.h"
+#include "PresetName.h"
 #include "UserFiles.h"
 
 namespace fx::testing {
@@ -121,7 +122,8 @@ TEST_F(FoldersMacTest, SettingsFolderIsCreatedWithoutTouchingTheMask) {
   }
 }
 
-// Only regular files can be presets: a folder, a FIFO or a link named like one is not listed.
+// The user-preset scan on macOS: only regular files can be presets (a folder, a FIFO or a link named like
+// one is not listed), and of those only names with the exact lower-case ".fxp" ending.
 TEST_F(FoldersMacTest, PresetFolderListsRegularFilesOnly) {
   const std::string root = MakeTempFolder();
   for (const char* name : {"a.fxp", "b.FXP", "c.fxp.bak", "d.fxp"}) std::ofstream(root + "/" + name) << "x";
@@ -133,6 +135,11 @@ TEST_F(FoldersMacTest, PresetFolderListsRegularFilesOnly) {
   ASSERT_TRUE(UserFiles::ListRegularFiles(root, names));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a.fxp", "b.FXP", "c.fxp.bak", "d.fxp"}));
+  std::vector<std::string> presets;
+  std::string preset;
+  for (const std::string& name : names)
+    if (PresetNameOfFile(name, preset)) presets.push_back(preset);
+  EXPECT_EQ(presets, (std::vector<std::string>{"a", "d"}));
   EXPECT_FALSE(UserFiles::ListRegularFiles(root + "/missing", names));
   EXPECT_TRUE(names.empty());
 }

@@ -5,8 +5,6 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { EditorPage, call, plugInfo, normalised, PARAMS } from './support/editor-page.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 describe('page bridge', () => {
   let editor;
   before(async () => { editor = await EditorPage.launch(); });

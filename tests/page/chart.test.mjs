@@ -2,10 +2,8 @@
 
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { EditorPage, call } from './support/editor-page.mjs';
+import { EditorPage, call, until } from './support/editor-page.mjs';
 import { BAND_FREQS, bandGains } from './support/spectrum.mjs';
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Reads one pixel of the curve canvas at CSS coordinates inside the chart: [r, g, b, a] with a in 0..1.
 function pixelAt(page, x, y) {
@@ -72,7 +70,7 @@ describe('spectrum chart', () => {
     const gains = bandGains();
     gains[17] = 9; // 1 kHz far above the 6 dB top
     await editor.run(call.SAMFD(90, { eq: gains, freqs: BAND_FREQS }));
-    await editor.settle(3);
+    await editor.chartDrawn();
     const layer = await editor.page.evaluate(() => {
       const l = document.chart._spectrumLayers.eq;
       return { count: l.count, points: Array.from(l.points), width: document.chart._cssWidth(), height: document.chart._cssHeight() };
@@ -115,23 +113,29 @@ describe('spectrum chart', () => {
     const flat = (dB) => BAND_FREQS.map(() => dB);
     const yOf = (dB) => editor.page.evaluate((d) => document.chart._dbToY(d), dB);
     const x = await editor.page.evaluate(() => document.chart._freqToX(1000));
-    await editor.run(call.SAMFD(90, { eq: flat(3), freqs: BAND_FREQS }));
-    await sleep(1000);
+    // The trail's own frame times tell how long the chart has drawn since the curve arrived.
+    const sentAt = await editor.page.evaluate((script) => {
+      (0, eval)(script);
+      return performance.now();
+    }, call.SAMFD(90, { eq: flat(3), freqs: BAND_FREQS }));
+    await editor.waitInPage('the chart has drawn the still curve for a second',
+      (t0) => document.chart._spectrumLayers.eq.lastFade - t0 >= 1000, sentAt);
     const y3 = await yOf(3);
-    assert.ok((await strongestAround(editor.page, x, y3)) > 0.9, 'still curve faded');
     const strength = await strongestAround(editor.page, x, y3);
-    // Replace the curve and freeze the picture about 500 ms later; the frames' own times tell how long
-    // the old curve has been fading.
+    assert.ok(strength > 0.9, `still curve faded to ${strength}`);
+    // Replace the curve and freeze the picture at the first frame about 500 ms later; the frames' own times
+    // tell how long the old curve has been fading.
     const fadedFrom = await editor.page.evaluate((script) => {
       const t0 = document.chart._spectrumLayers.eq.lastFade;
       (0, eval)(script);
       return t0;
     }, call.SAMFD(90, { eq: flat(-3), freqs: BAND_FREQS }));
-    await sleep(500);
-    const fadedTo = await editor.page.evaluate(() => {
-      document.chart.pause(true);
-      return document.chart._spectrumLayers.eq.lastFade;
-    });
+    const fadedTo = await editor.waitInPage('the replaced curve has faded for half a second', (t0) => {
+      const chart = document.chart;
+      if (chart._spectrumLayers.eq.lastFade - t0 < 450) return false;
+      chart.pause(true);
+      return chart._spectrumLayers.eq.lastFade;
+    }, fadedFrom);
     const old = (await strongestAround(editor.page, x, y3)) / strength;
     const expected = Math.exp(-(fadedTo - fadedFrom) / 500);
     assert.ok(Math.abs(old - expected) < 0.06,
@@ -143,16 +147,16 @@ describe('spectrum chart', () => {
   it('changes nothing on screen while paused', async () => {
     const snapshot = () => editor.page.evaluate(() => document.chart._glCanvas.toDataURL());
     await editor.run(call.SAMFD(90, { eq: bandGains(), freqs: BAND_FREQS }));
-    await sleep(300);
+    await editor.chartDrawn();
     await editor.page.evaluate(() => document.chart.pause(true));
     await editor.settle(2);
     const paused = await snapshot();
     await editor.run(call.SAMFD(90, { eq: bandGains((i) => -4 + i / 5), freqs: BAND_FREQS }));
-    await sleep(200);
+    // Frames and time enough for a running chart to show the new curve.
+    await editor.settle(5, 200);
     assert.equal(await snapshot(), paused);
     await editor.page.evaluate(() => document.chart.pause(false));
-    await editor.settle(3);
-    assert.notEqual(await snapshot(), paused);
+    await until('the chart draws again', async () => (await snapshot()) !== paused);
   });
 
   it('shows frequency and level under the pointer after half a second', async () => {
@@ -229,7 +233,7 @@ describe('spectrum chart without WebGL', () => {
       await editor.open();
       const gains = bandGains();
       await editor.run(call.SAMFD(90, { eq: gains, freqs: BAND_FREQS }));
-      await editor.settle(3);
+      await editor.chartDrawn();
       assert.equal(await editor.page.evaluate(() => !!document.chart._gl), false);
       const point = await editor.page.evaluate((dB) => ({ x: document.chart._freqToX(125), y: document.chart._dbToY(dB) }), gains[8]);
       assert.ok((await strongestAround(editor.page, point.x, point.y)) > 0.5);

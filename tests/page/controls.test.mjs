@@ -3,9 +3,7 @@
 
 import { describe, it, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { EditorPage, call, normalised } from './support/editor-page.mjs';
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+import { EditorPage, call, normalised, untilEqual } from './support/editor-page.mjs';
 
 describe('controls', () => {
   let editor;
@@ -66,13 +64,15 @@ describe('controls', () => {
   });
 
   it('moves a knob by a quarter and the fader by its whole range over the element height', async () => {
+    // Pressed at the centre, not on the round edge, which the hover and press transitions move about.
     const knob = await centre('#knob-eq-amount');
-    await editor.page.mouse.move(knob.x, knob.y + knob.height / 2);
+    await editor.page.mouse.move(knob.x, knob.y);
     await editor.page.mouse.down();
-    await editor.page.mouse.move(knob.x, knob.y - knob.height / 2, { steps: 8 });
+    await editor.page.mouse.move(knob.x, knob.y - knob.height, { steps: 8 });
     await editor.page.mouse.up();
     await editor.settle();
-    assert.ok(Math.abs((await value('knob-eq-amount')) - 0.75) < 0.006);
+    const turned = await value('knob-eq-amount');
+    assert.ok(Math.abs(turned - 0.75) < 0.006, `knob at ${turned}`);
 
     const fader = await editor.page.locator('#output-gain').boundingBox();
     await editor.page.mouse.move(fader.x + fader.width / 2, fader.y + fader.height - 5);
@@ -94,13 +94,14 @@ describe('controls', () => {
     for (let i = 0; i < 5; i++) {
       await editor.page.evaluate(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Shift', shiftKey: true, repeat: true })));
     }
-    await editor.page.mouse.move(knob.x, knob.y + knob.height / 2);
+    await editor.page.mouse.move(knob.x, knob.y);
     await editor.page.mouse.down();
-    await editor.page.mouse.move(knob.x, knob.y - knob.height / 2, { steps: 8 });
+    await editor.page.mouse.move(knob.x, knob.y - knob.height, { steps: 8 });
     await editor.page.mouse.up();
     await editor.page.keyboard.up('Shift');
     await editor.settle();
-    assert.ok(Math.abs((await value('knob-eq-amount')) - 0.5625) < 0.006);
+    const turned = await value('knob-eq-amount');
+    assert.ok(Math.abs(turned - 0.5625) < 0.006, `knob at ${turned}`);
   });
 
   it('keeps the user value of a dragged control when the plug-in sends one', async () => {
@@ -156,28 +157,29 @@ describe('controls', () => {
       body: document.body.classList.contains('bypass-on'),
       paused: document.chart._isPaused
     }));
+    const bypassed = { on: true, body: true, paused: true };
+    const running = { on: false, body: false, paused: false };
     await editor.page.click('#btn-bypass');
-    await sleep(30);
-    assert.deepEqual(await look(), { on: true, body: true, paused: true });
+    await untilEqual('the click bypasses', look, bypassed);
     await editor.page.mouse.move(5, 300);
-    await sleep(1100);
-    const grey = await editor.page.evaluate(() => ({
+    // The grey fades in over a second: the end of that fade, however long a busy machine makes it.
+    const grey = () => editor.page.evaluate(() => ({
       row: getComputedStyle(document.querySelector('#main-container > .main-row')).filter,
       reset: getComputedStyle(document.getElementById('btn-auto-eq')).filter,
       bypass: getComputedStyle(document.getElementById('btn-bypass')).filter
     }));
-    assert.deepEqual(grey, { row: 'grayscale(1)', reset: 'grayscale(1)', bypass: 'none' });
+    await untilEqual('the page has turned grey', grey, { row: 'grayscale(1)', reset: 'grayscale(1)', bypass: 'none' });
     await editor.screenshot('bypass');
     await editor.page.click('#btn-bypass');
-    await sleep(30);
-    assert.deepEqual(await look(), { on: false, body: false, paused: false });
+    await untilEqual('the second click ends bypass', look, running);
     assert.deepEqual(await valuesPosted(), [[3, 1], [3, 0]]);
 
     await editor.run(call.SPVFD(3, 1));
-    await sleep(30);
-    assert.deepEqual(await look(), { on: true, body: true, paused: true });
+    await untilEqual('the plug-in\'s value bypasses', look, bypassed);
     await editor.run(call.SPVFD(3, 0));
-    await sleep(30);
+    await untilEqual('the plug-in\'s value ends bypass', look, running);
+    // The page's own follow-up (a frame, a short timer) posts nothing back either.
+    await editor.settle(2, 50);
     assert.equal((await valuesPosted()).length, 2);
   });
 
@@ -201,7 +203,20 @@ describe('controls', () => {
   it('lights the meter from the top and lets it fall one segment every 10 ms', async () => {
     const lit = () => editor.page.evaluate(() => Array.from(document.querySelectorAll('#gain-reduction .meter-on'))
       .map((p) => Number(p.getAttribute('data-value'))));
-    await editor.run(call.SCVFD(108, 12.7));
+    // When the value arrives and when its last segment goes dark, on the page's clock: a busy machine can
+    // only make the fall look slower, never faster than it is.
+    await editor.page.evaluate((script) => {
+      const meter = document.getElementById('gain-reduction');
+      window.__meterDark = null;
+      new MutationObserver((records, observer) => {
+        if (!meter.querySelector('.meter-on')) {
+          window.__meterDark = performance.now();
+          observer.disconnect();
+        }
+      }).observe(meter, { attributes: true, attributeFilter: ['class'], subtree: true });
+      window.__meterSet = performance.now();
+      (0, eval)(script);
+    }, call.SCVFD(108, 12.7));
     // The lit run starts at the top and only shrinks (one segment per 10 ms tick; how many ticks have
     // passed by each look depends on the machine).
     const looks = [];
@@ -214,9 +229,11 @@ describe('controls', () => {
       assert.ok(run.length <= 12 && (i === 0 || run.length <= looks[i - 1].length), `look ${i}: ${run}`);
     });
     assert.equal(await editor.page.evaluate(() => GetControlById('gain-reduction')._decayTime), 10);
-    // The plug-in posts nothing for meter values; after 120 ms and more no segment is lit.
-    await sleep(250);
-    await editor.settle(1);
+    // Twelve segments at one per 10 ms: dark again no sooner than 110 ms after the value (the first tick
+    // can come at once), and then for good. The plug-in posts nothing for meter values.
+    const { fall } = await editor.waitInPage('the meter has gone dark',
+      () => window.__meterDark !== null && { fall: window.__meterDark - window.__meterSet });
+    assert.ok(fall >= 100, `the meter fell in ${fall} ms`);
     assert.deepEqual(await lit(), []);
     assert.deepEqual(await valuesPosted(), []);
     const exact = await editor.page.evaluate(() => {

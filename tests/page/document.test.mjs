@@ -7,8 +7,6 @@ import fs from 'node:fs';
 import { EditorPage, call, documentPath, plugInfo } from './support/editor-page.mjs';
 import { BAND_FREQS, bandGains } from './support/spectrum.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 describe('document structure', () => {
   const html = fs.readFileSync(documentPath(), 'utf8');
 
@@ -82,13 +80,14 @@ describe('document in the browser', () => {
       logo: getComputedStyle(document.querySelector('.footer-logo')).filter,
       loaded: window.__loadedOnce = (window.__loadedOnce || 0) + 1
     }));
+    // The pictures show the curve drawn; the screenshot itself shows hover and other transitions at their end.
     await editor.page.mouse.move(2, 2);
-    await sleep(400);
+    await editor.chartDrawn();
     const light = await look();
     await editor.screenshot('editor-light');
     await editor.run(call.SAMFD(-2, plugInfo({ dark: 2 })));
     await editor.run(call.SAMFD(90, { eq: bandGains(), freqs: BAND_FREQS }), call.SCVFD(108, 6.4));
-    await sleep(400);
+    await editor.chartDrawn();
     const dark = await look();
     await editor.screenshot('editor-dark');
     assert.deepEqual(light, { theme: 'light', background: 'rgb(255, 255, 255)', text: 'rgb(0, 0, 0)', border: 'rgb(0, 0, 0)', logo: 'none', loaded: 1 });

@@ -3,28 +3,34 @@
 
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { EditorPage, call } from './support/editor-page.mjs';
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+import { EditorPage, call, until } from './support/editor-page.mjs';
 
 describe('learning overlay', () => {
   let editor;
   // The steps that depend on each other run inside one evaluation, so a slow machine cannot let the
-  // overlay's timers fire between them.
-  const steps = (scripts) => editor.page.evaluate((list) => list.map((script) => {
-    if (script === 'RESET') document.getElementById('btn-auto-eq').click();
-    else (0, eval)(script);
-    return {
+  // overlay's timers fire between them. With laterMs, one more look after that long on the page's own
+  // timers: the page's timers run in the order they fall due, so every timer the steps armed for less has
+  // run by then and none armed for more, however late a busy machine runs them.
+  const steps = (scripts, laterMs = null) => editor.page.evaluate(([list, later]) => {
+    const look = () => ({
       hidden: document.getElementById('learning-overlay').classList.contains('d-none'),
       text: document.getElementById('learning-progress').textContent,
       width: document.getElementById('learning-progress-fill').style.width,
       status: document.getElementById('learning-status').textContent
-    };
-  }), scripts);
+    });
+    const seen = list.map((script) => {
+      if (script === 'RESET') document.getElementById('btn-auto-eq').click();
+      else (0, eval)(script);
+      return look();
+    });
+    if (later === null) return seen;
+    return new Promise((resolve) => setTimeout(() => resolve(seen.concat([look()])), later));
+  }, [scripts, laterMs]);
   const overlay = async () => (await steps(['0']))[0];
   const progress = (pct) => call.SAMFD(-901, { msg: 'Learning compression parameters...', pct });
   const done = call.SAMFD(-900, { msg: 'done' });
   const learningText = 'Learning compression parameters...';
+  const closed = async () => (await overlay()).hidden;
 
   before(async () => {
     editor = await EditorPage.launch();
@@ -45,31 +51,31 @@ describe('learning overlay', () => {
   });
 
   it('closes 400 ms after the end of learning', async () => {
-    const [, ended] = await steps([progress(50), done]);
+    const [, ended, later] = await steps([progress(50), done], 350);
     assert.deepEqual(ended, { hidden: false, text: '100%', width: '100%', status: learningText });
-    await sleep(600);
-    assert.equal((await overlay()).hidden, true);
+    assert.equal(later.hidden, false, 'closed sooner than 400 ms after the end');
+    await until('the overlay has closed', closed);
   });
 
   it('RESET shows 0 % at once and asks the plug-in to learn again; a pending close does not end the new run', async () => {
     const start = await editor.postedCount();
-    const [, shown] = await steps([done, 'RESET']);
+    // Past the 400 ms of the finished run's close, well short of the new run's 3 s without news.
+    const [, shown, later] = await steps([done, 'RESET'], 600);
     assert.equal(shown.hidden, false);
     assert.equal(shown.text, '0%');
     assert.equal(shown.width, '0%');
     assert.notEqual(shown.status, learningText, 'stale status of the finished run');
     assert.deepEqual(await editor.tagged(start), [{ tag: -900, ctrlTag: -1, text: '1' }]);
-    await sleep(600);
-    const [still, next] = await steps(['0', progress(30)]);
-    assert.equal(still.hidden, false, 'the finished run closed the new one');
+    assert.equal(later.hidden, false, 'the finished run closed the new one');
+    const [next] = await steps([progress(30)]);
     assert.equal(next.text, '30%');
   });
 
   it('does not stay up when learning ends without a word (state restore, preset load)', async () => {
-    await editor.run(progress(40));
-    assert.equal((await overlay()).hidden, false);
-    await sleep(3400);
-    assert.equal((await overlay()).hidden, true);
+    const [shown, later] = await steps([progress(40)], 2700);
+    assert.equal(shown.hidden, false);
+    assert.equal(later.hidden, false, 'closed sooner than 3 s without news');
+    await until('the overlay has closed without news', closed);
   });
 });
 

@@ -6,7 +6,10 @@ import { EditorPage, call } from './support/editor-page.mjs';
 
 describe('failed saves', () => {
   let editor;
-  const note = () => editor.page.evaluate(() => {
+  // The note as it stands after the plug-in's scripts, read in the same evaluation: the note hides itself
+  // after a few seconds, which a busy machine could otherwise let pass before the look.
+  const note = (...scripts) => editor.page.evaluate((list) => {
+    list.forEach((script) => (0, eval)(script));
     const box = document.getElementById('save-failure');
     const rect = box.getBoundingClientRect();
     return {
@@ -14,7 +17,7 @@ describe('failed saves', () => {
       text: document.getElementById('save-failure-text').textContent,
       onTop: document.elementFromPoint(rect.left + rect.width / 2, rect.top + rect.height / 2)?.closest('#save-failure') === box
     };
-  });
+  }, scripts);
 
   before(async () => {
     editor = await EditorPage.launch();
@@ -27,8 +30,7 @@ describe('failed saves', () => {
   });
 
   it('names the preset that could not be written, as text, above the page', async () => {
-    await editor.run(call.SAMFD(201, { what: 'preset', reason: 'write', name: '<b>Drums</b>' }));
-    const shown = await note();
+    const shown = await note(call.SAMFD(201, { what: 'preset', reason: 'write', name: '<b>Drums</b>' }));
     assert.equal(shown.hidden, false);
     assert.equal(shown.text, 'The preset "<b>Drums</b>" could not be saved.');
     assert.equal(shown.onTop, true);
@@ -37,10 +39,10 @@ describe('failed saves', () => {
   });
 
   it('tells a refused name and a failed preferences save apart; the close button hides it', async () => {
-    await editor.run(call.SAMFD(201, { what: 'preset', reason: 'name', name: 'CON' }));
-    assert.equal((await note()).text, 'The preset "CON" was not saved: that name cannot be a file name.');
-    await editor.run(call.SAMFD(201, { what: 'preferences', reason: 'write' }));
-    assert.equal((await note()).text, 'The preferences could not be saved.');
+    assert.equal((await note(call.SAMFD(201, { what: 'preset', reason: 'name', name: 'CON' }))).text,
+      'The preset "CON" was not saved: that name cannot be a file name.');
+    const shown = await note(call.SAMFD(201, { what: 'preferences', reason: 'write' }));
+    assert.deepEqual([shown.hidden, shown.text], [false, 'The preferences could not be saved.']);
     await editor.page.click('#save-failure-close');
     assert.equal((await note()).hidden, true);
   });

@@ -8,6 +8,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import { WAIT_MS } from './wait.mjs';
+
+export { WAIT_MS, until, untilEqual } from './wait.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, '../../..');
@@ -165,13 +168,37 @@ export class EditorPage {
     await this.settle();
   }
 
-  // Lets pending timers of 0 ms and a couple of animation frames pass.
-  async settle(frames = 2) {
-    await this.page.evaluate((n) => new Promise((resolve) => {
+  // Lets pending timers of 0 ms and a couple of animation frames pass; with atLeastMs, also that much of the
+  // page's own time (a check that something has not happened gives the page both frames and time).
+  async settle(frames = 2, atLeastMs = 0) {
+    await this.page.evaluate(([n, ms]) => new Promise((resolve) => {
+      const end = performance.now() + ms;
       let left = n;
-      const next = () => (left-- <= 0 ? setTimeout(resolve, 0) : requestAnimationFrame(next));
+      const next = () => (left-- <= 0 && performance.now() >= end ? setTimeout(resolve, 0) : requestAnimationFrame(next));
       setTimeout(next, 0);
-    }), frames);
+    }), [frames, atLeastMs]);
+  }
+
+  // Waits until fn(arg), evaluated in the page at every animation frame, returns a truthy value, which it
+  // returns; the failure names what was awaited.
+  async waitInPage(what, fn, arg, timeoutMs = WAIT_MS) {
+    let handle;
+    try {
+      handle = await this.page.waitForFunction(fn, arg, { timeout: timeoutMs, polling: 'raf' });
+    } catch (e) {
+      throw new Error(`waiting in the page until ${what}: ${e.message}`, { cause: e });
+    }
+    try {
+      return await handle.jsonValue();
+    } finally {
+      await handle.dispose();
+    }
+  }
+
+  // Waits until the spectrum chart has drawn a frame with everything it has been sent so far.
+  async chartDrawn() {
+    await this.waitInPage('the chart has drawn what it was sent',
+      () => Object.values(document.chart._spectrumLayers).every((layer) => !layer.dirty));
   }
 
   // Messages posted so far, parsed; `since` from an earlier count.
