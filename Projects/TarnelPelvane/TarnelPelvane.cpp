@@ -592,16 +592,23 @@ bool TarnelPelvane::WriteStateChunk(fx::StateChunk& chunk) {
   return chunk.Size() > 0;
 }
 
+namespace {
+// The state document at startPos of chunk; a reader that throws counts as a damaged document.
+StateDocument::ReadStatus ReadDocumentAt(const fx::StateChunk& chunk, int startPos, StateDocument::Content& content,
+                                         int64_t& end) {
+  try {
+    return StateDocument::Read(chunk.Data(), chunk.Size(), startPos, content, &end);
+  } catch (...) {
+    return StateDocument::ReadStatus::Corrupt;
+  }
+}
+}  // namespace
+
 // The same reading as ReadStateChunk, stopping before anything is applied.
 int TarnelPelvane::StateChunkEnd(const fx::StateChunk& chunk, int startPos) {
   StateDocument::Content content;
   int64_t end = -1;
-  StateDocument::ReadStatus status;
-  try {
-    status = StateDocument::Read(chunk.Data(), chunk.Size(), startPos, content, &end);
-  } catch (...) {
-    return -1;
-  }
+  const StateDocument::ReadStatus status = ReadDocumentAt(chunk, startPos, content, end);
   if (status == StateDocument::ReadStatus::NotDocument) return ParamValuesEnd(chunk, startPos);
   if (status == StateDocument::ReadStatus::Corrupt) return -1;
   return static_cast<int>(end);
@@ -610,12 +617,7 @@ int TarnelPelvane::StateChunkEnd(const fx::StateChunk& chunk, int startPos) {
 int TarnelPelvane::ReadStateChunk(const fx::StateChunk& chunk, int startPos) {
   StateDocument::Content content;
   int64_t end = -1;
-  StateDocument::ReadStatus status;
-  try {
-    status = StateDocument::Read(chunk.Data(), chunk.Size(), startPos, content, &end);
-  } catch (...) {
-    return -1;
-  }
+  const StateDocument::ReadStatus status = ReadDocumentAt(chunk, startPos, content, end);
   if (status == StateDocument::ReadStatus::NotDocument) return ReadParamValues(chunk, startPos);
   // An intact length with a damaged text is our document gone bad: apply nothing rather than read its
   // bytes as parameter values.

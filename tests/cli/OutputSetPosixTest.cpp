@@ -11,45 +11,16 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 
 #include "FileUtf8.h"
+#include "OutputFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class OutputSetPosixTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("tp-output-set-posix-" + std::to_string(std::random_device{}()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    fx::SetTemporaryBitsSource(nullptr);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string Path(const char* name) const { return (dir / name).string(); }
-  static std::string Read(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-  // Regular files whose names have the temporary pattern.
-  int Temporaries() const {
-    int n = 0;
-    for (const auto& e : fs::directory_iterator(dir)) n += fx::IsTemporaryName(e.path().filename().c_str());
-    return n;
-  }
-  fs::path dir;
-};
+using OutputSetPosixTest = OutputFolderTest;
 
 TEST_F(OutputSetPosixTest, ALinkToARegularFileReplacesThatFileAndStaysALink) {
   Write(Path("real.bin"), "old");

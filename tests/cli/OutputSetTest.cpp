@@ -3,53 +3,17 @@
 
 #include <cli/OutputSet.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "FileUtf8.h"
+#include "OutputFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class OutputSetTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("tp-output-set-" + std::to_string(std::random_device{}()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    fx::SetTemporaryBitsSource(nullptr);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string Path(const char* name) const { return (dir / name).string(); }
-  static std::string Read(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  static void Write(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  // What the folder holds, sorted, as "name name ...".
-  std::string Listing() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string s;
-    for (const auto& n : names) s += (s.empty() ? "" : " ") + n;
-    return s;
-  }
-  fs::path dir;
-};
+using OutputSetTest = OutputFolderTest;
 
 TEST_F(OutputSetTest, TargetsAreReplacedOnlyAtTheCommit) {
   Write(Path("b.bin"), "old b");

@@ -14,6 +14,10 @@ struct TargetChoice {
 // folder, and anything else that cannot be written.
 bool ChooseTarget(const std::string& target, TargetChoice& choice, std::string& error);
 
+// The platform's part of ChooseTarget: a target that is neither missing, a regular file nor a folder (a link,
+// a device, a FIFO, a socket).
+bool ChooseOtherTarget(const std::string& target, TargetChoice& choice, std::string& error);
+
 // Opens a device or FIFO for writing without waiting: a FIFO nobody reads from is refused. Refuses what turns
 // out to be a regular file or folder, and (seekable) what cannot seek. Null with a one-line reason.
 FILE* OpenStraight(const std::string& target, bool seekable, std::string& error);

@@ -8,24 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "FileUtf8.h"
 #include "OutputTarget.h"
 
 namespace cli::detail {
 
-bool ChooseTarget(const std::string& target, TargetChoice& choice, std::string& error) {
-  switch (fx::PathKindUtf8(target.c_str())) {
-    case fx::PathKind::Missing:
-    case fx::PathKind::Regular:
-      choice.straight = false;
-      choice.path = target;
-      return true;
-    case fx::PathKind::Folder:
-      error = "cannot write '" + target + "': it is a folder";
-      return false;
-    case fx::PathKind::Other:
-      break;
-  }
+bool ChooseOtherTarget(const std::string& target, TargetChoice& choice, std::string& error) {
   // A link, or a device, FIFO or socket: what it leads to decides.
   struct stat st;
   if (stat(target.c_str(), &st) != 0) {

@@ -1,0 +1,42 @@
+// A fresh folder for one output test, and the looks at it that the output tests take.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../support/PlantedFiles.h"
+#include "FileUtf8.h"
+
+class OutputFolderTest : public ::testing::Test {
+ protected:
+  void TearDown() override { fx::SetTemporaryBitsSource(nullptr); }
+
+  std::string Path(const char* name) const { return planted::Utf8(dir / name); }
+  static std::string Read(const std::string& path) { return planted::ReadAll(planted::FromUtf8(path)); }
+  static void Write(const std::string& path, const std::string& text) {
+    planted::WriteAll(planted::FromUtf8(path), text);
+  }
+  // What the folder holds, sorted, as "name name ...".
+  std::string Listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string s;
+    for (const auto& n : names) s += (s.empty() ? "" : " ") + n;
+    return s;
+  }
+  // Regular files whose names have the temporary pattern.
+  int Temporaries() const {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      n += fx::IsTemporaryName(e.path().filename().string().c_str());
+    return n;
+  }
+
+  planted::TempFolder folder{"tp-output-set"};
+  const std::filesystem::path& dir = folder.path();
+};
