@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "../support/CommandRun.h"
 #include "FileUtf8.h"
 
 namespace {
@@ -39,10 +40,7 @@ class CleanUp : public ::testing::Environment {
 };
 const auto* const gCleanUp = ::testing::AddGlobalTestEnvironment(new CleanUp);
 
-struct Result {
-  int status;
-  std::string out, err;
-};
+using Result = CommandResult;
 
 std::string FileText(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -54,18 +52,8 @@ Result Host(const std::string& args, const std::string& shell = "", bool noBundl
   const char* host = std::getenv("TP_AAX_HOST");
   const char* bundle = std::getenv("TP_TARNEL_AAX_BUNDLE");
   EXPECT_TRUE(host && bundle);
-  const std::string errFile = (WorkDir() / "stderr.txt").string();
-  const std::string cmd = shell + " timeout 300 " + host + " " + (noBundle ? "" : std::string(bundle) + " ") + args +
-                          " 2>" + errFile;
-  Result r{};
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t got;
-  while ((got = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, got);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.err = FileText(errFile);
-  return r;
+  return RunCommand(shell + " timeout 300 " + host + " " + (noBundle ? "" : std::string(bundle) + " ") + args,
+                    (WorkDir() / "stderr.txt").string());
 }
 
 int Temporaries() {

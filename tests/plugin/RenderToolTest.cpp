@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../support/CommandRun.h"
 #include "AudioFile.h"
 #include "FileUtf8.h"
 #include "TarnelPelvane.h"
@@ -47,29 +48,14 @@ class CleanUp : public ::testing::Environment {
 };
 const auto* const gCleanUp = ::testing::AddGlobalTestEnvironment(new CleanUp);
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Result = CommandResult;
 
 // Runs the tool; shell is put before it (e.g. "ulimit -f 64;"). A tool that waits on something it should
 // refuse is stopped by the time limit instead of holding the test.
 Result Render(const std::string& args, const std::string& shell = "") {
   const char* tool = std::getenv("TARNEL_RENDER");
   EXPECT_NE(tool, nullptr);
-  const fs::path errFile = WorkDir() / "stderr.txt";
-  const std::string cmd = shell + " timeout 300 " + std::string(tool) + " " + args + " 2>" + errFile.string();
-  Result r{};
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t got;
-  while ((got = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, got);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::ifstream e(errFile);
-  std::getline(e, r.err, '\0');
-  return r;
+  return RunCommand(shell + " timeout 300 " + std::string(tool) + " " + args, (WorkDir() / "stderr.txt").string());
 }
 
 // Whether this build's tool hosts the bundle by default; without it every render is in-process.
