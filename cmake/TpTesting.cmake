@@ -77,3 +77,21 @@ function(tp_add_fuzzer)
     set_tests_properties(${F_NAME} PROPERTIES LABELS "fuzz" TIMEOUT 600 ENVIRONMENT "WINEDEBUG=-all")
   endif()
 endfunction()
+
+# tp_add_command_test(NAME <name> STATUS <code> [STDOUT <regex>] [STDERR <regex>] [KEEP <file>]
+#                     [ENV <VAR=value...>] COMMAND <target> [<args...>])
+#
+# Runs a command-line tool built here (under wine in the Windows cross-build) as a CTest test (label "unit")
+# that passes only when the tool exits with STATUS and its output matches the patterns. KEEP: a file that must
+# come through the run unchanged (see tests/support/CheckCommand.cmake).
+function(tp_add_command_test)
+  cmake_parse_arguments(C "" "NAME;STATUS;STDOUT;STDERR;KEEP" "ENV;COMMAND" ${ARGN})
+  list(POP_FRONT C_COMMAND tool)
+  add_test(NAME ${C_NAME}
+           COMMAND ${CMAKE_COMMAND} -DSTATUS=${C_STATUS} "-DSTDOUT=${C_STDOUT}" "-DSTDERR=${C_STDERR}" "-DKEEP=${C_KEEP}"
+                   -P ${PROJECT_SOURCE_DIR}/tests/support/CheckCommand.cmake
+                   -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${tool}> ${C_COMMAND})
+  set(env ${C_ENV})
+  list(APPEND env WINEDEBUG=-all)
+  set_tests_properties(${C_NAME} PROPERTIES LABELS unit TIMEOUT 300 ENVIRONMENT "${env}")
+endfunction()

@@ -1,5 +1,6 @@
 // The aax-host command end to end: its usage, strictly read numbers, and a WAV file written through a
-// temporary that replaces the old one only when complete, with a non-zero exit and the reason on any failure.
+// temporary that replaces the old one only when complete and every check after the render passed, with a
+// non-zero exit and the reason on any failure.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -132,6 +133,39 @@ TEST(AaxHostCommand, WriteFailuresExitNonZeroAndKeepTheOldFile) {
   }
   EXPECT_TRUE(fs::is_directory(folder) && fs::is_empty(folder));
   EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A check after the render fails (the chunk restore is refused, the plug-in reports an assertion, the editor
+// cannot be attached): exit 1 with the reason, no "ok", and the old file byte for byte. Without a fault the
+// same module's run writes the file.
+TEST(AaxHostCommand, AFailedCheckAfterTheRenderKeepsTheOldFile) {
+  const char* faults = std::getenv("TP_AAX_FAULT_BUNDLE");
+  ASSERT_NE(faults, nullptr);
+  const std::string out = (WorkDir() / "checked.wav").string();
+  const std::string old = std::string("RIFF\0\1\2old", 11);
+  struct Case {
+    const char* fault;
+    std::string reason;
+  } cases[] = {
+      {"chunk", "chunk restore failed"},
+      {"assert", "aax-host: assertion: FaultModule("},
+      {"editor", "the editor could not be opened"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(out, std::ios::binary) << old;
+    const Result r = Host(std::string(faults) + " --seconds 0.2 --out " + out, std::string("TP_AAX_FAULT=") + c.fault, true);
+    EXPECT_EQ(r.status, 1) << c.fault << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.fault << ": " << r.err;
+    EXPECT_EQ(r.out.find("aax-host: ok"), std::string::npos) << c.fault;
+    EXPECT_EQ(r.out.find("wrote"), std::string::npos) << c.fault;
+    EXPECT_EQ(FileText(out), old) << c.fault;
+    EXPECT_EQ(Temporaries(), 0) << c.fault;
+  }
+  const Result r = Host(std::string(faults) + " --seconds 0.2 --out " + out, "", true);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  EXPECT_NE(r.out.find("wrote " + out + "\naax-host: ok\n"), std::string::npos) << r.out;
+  EXPECT_EQ(FileText(out).size(), 44u + 8820u * 2 * 4);
 }
 
 }  // namespace

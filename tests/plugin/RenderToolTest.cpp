@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sndfile.h>
+
 #include "../support/CommandRun.h"
 #include "AudioFile.h"
 #include "FileUtf8.h"
@@ -370,6 +372,74 @@ TEST(RenderTool, AWavShorterThanItsHeaderIsRenderedAndReported) {
   EXPECT_EQ(sum["framesRead"], frames);
   EXPECT_EQ(sum["framesDeclared"], frames);
   EXPECT_TRUE(ok.err.empty()) << ok.err;
+}
+
+// Every WAV flavour libsndfile writes and the tool reads, cut at a frame boundary inside the data and in the
+// middle of a frame: the warning and both counts, as for a plain 16-bit file; complete, nothing is said.
+TEST(RenderTool, EveryWavFlavourCutShortIsReported) {
+  struct Flavour {
+    const char* name;
+    int format, channels, frameBytes;
+  } flavours[] = {
+      {"u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 1},
+      {"pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 4},
+      {"pcm24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 6},
+      {"pcm32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 8},
+      {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 8},
+      {"double.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 8},
+      {"alaw.wav", SF_FORMAT_WAV | SF_FORMAT_ALAW, 1, 1},
+      {"ext-pcm24.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 2, 6},
+      {"ext-float.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 2, 8},
+      {"rf64-pcm24.wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, 2, 6},
+      {"w64-pcm16.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 2, 4},
+      {"w64-float.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, 1, 4},
+  };
+  constexpr long kFrames = 6000;
+  const AudioBuffer audio = TestAudio(48000, 2, double(kFrames) / 48000);
+  for (const Flavour& f : flavours) {
+    const std::string whole = (WorkDir() / ("whole-" + std::string(f.name))).string();
+    SF_INFO info{};
+    info.samplerate = audio.sampleRate;
+    info.channels = f.channels;
+    info.format = f.format;
+    SNDFILE* snd = sf_open(whole.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(snd, nullptr) << f.name << ": " << sf_strerror(nullptr);
+    std::vector<double> interleaved;
+    for (long i = 0; i < kFrames; ++i)
+      for (int c = 0; c < f.channels; ++c) interleaved.push_back(audio.channels[size_t(c)][size_t(i)]);
+    EXPECT_EQ(sf_writef_double(snd, interleaved.data(), kFrames), kFrames) << f.name;
+    ASSERT_EQ(sf_close(snd), 0) << f.name;
+    const std::string bytes = FileText(whole);
+    // Nothing follows the audio: the data starts this far from the end.
+    const size_t data = bytes.size() - size_t(kFrames * f.frameBytes);
+
+    const Result complete = Render("--direct --in " + whole + " --json");
+    ASSERT_EQ(complete.status, 0) << f.name << complete.err;
+    const auto sum = nlohmann::json::parse(complete.out);
+    EXPECT_EQ(sum["framesRead"], kFrames) << f.name;
+    EXPECT_EQ(sum["framesDeclared"], kFrames) << f.name;
+    EXPECT_TRUE(complete.err.empty()) << f.name << complete.err;
+
+    struct Cut {
+      const char* where;
+      long frames, extraBytes;
+    } cuts[] = {{"at-frame", kFrames * 2 / 3, 0}, {"mid-frame", 1000, f.frameBytes / 2}};
+    for (const Cut& c : cuts) {
+      if (c.extraBytes == 0 && c.frames == 1000) continue;  // a one-byte frame has no middle
+      const std::string tag = std::string(c.where) + "-" + f.name;
+      const std::string cut = (WorkDir() / ("cut-" + tag)).string();
+      std::ofstream(cut, std::ios::binary) << bytes.substr(0, data + size_t(c.frames * f.frameBytes + c.extraBytes));
+      const Result r = Render("--direct --in " + cut + " --json");
+      ASSERT_EQ(r.status, 0) << tag << r.err;
+      const auto j = nlohmann::json::parse(r.out);
+      EXPECT_EQ(j["framesRead"], c.frames) << tag;
+      EXPECT_EQ(j["framesDeclared"], kFrames) << tag;
+      EXPECT_NE(r.err.find("warning: '" + cut + "' holds " + std::to_string(c.frames) + " frames, fewer than the " +
+                           std::to_string(kFrames)),
+                std::string::npos)
+          << tag << r.err;
+    }
+  }
 }
 
 TEST(RenderTool, DemoRendersWithoutInput) {

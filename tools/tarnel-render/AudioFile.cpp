@@ -151,7 +151,9 @@ bool AudioReader::Open(const std::string& path, std::string& error) {
   mChannels = info.channels;
   mFormat = FromSource(info.format);
   mFrames = info.frames;
-  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
+  const int container = info.format & SF_FORMAT_TYPEMASK;
+  if (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_RF64 ||
+      container == SF_FORMAT_W64) {
     mDeclaredFrames = WavDeclaredFrames([fd](uint64_t offset, void* buf, size_t n) -> size_t {
       size_t got = 0;
       while (got < n) {

@@ -49,8 +49,8 @@ class AudioReader {
   SampleFormat Format() const { return mFormat; }
   // The frames the file holds and can be read.
   int64_t Frames() const { return mFrames; }
-  // The frames the header of a WAV file declares for its audio; -1 when it does not tell (other containers,
-  // compressed data, a length left open by a streaming writer).
+  // The frames the header of a WAV file (plain, extensible, RF64 or Wave64) declares for its audio; -1 when it
+  // does not tell (other containers, compressed data, a length left open by a streaming writer).
   int64_t DeclaredFrames() const { return mDeclaredFrames; }
   // Up to n frames into out[c][0..n); the count read, 0 at the end, -1 with a reason on a read error.
   long Read(double* const* out, long n, std::string& error);

@@ -1,6 +1,7 @@
 // aax-host: loads an AAX module through its exports, prints its description, creates an instance of one
 // component, sets parameters as host automation, renders a test mix (or silence-free generated audio) to a
-// WAV file through the module, saves and restores the chunk and tries the editor.
+// WAV file through the module, saves and restores the chunk and tries the editor. The WAV file replaces --out
+// only when every check passed and the plug-in reported no assertion; any failure exits 1.
 //
 //   aax-host BUNDLE [--out FILE] [--seconds S] [--rate HZ] [--block N] [--mono] [--set ID=VALUE]...
 #include <algorithm>
@@ -184,12 +185,8 @@ int Run(int argc, char** argv) {
   inst->Timer();
   std::printf("rendered %llu frames x %d channels in blocks of %d, peak %.4f, latency %d\n",
               static_cast<unsigned long long>(frames), channels, block, peak, inst->Latency());
-  if (!out.empty()) {
-    std::string why;
-    if (!wav.Complete() || !outputs.Commit(why)) return Fail(why.empty() ? "cannot write '" + out + "'" : why);
-    std::printf("wrote %s\n", out.c_str());
-  }
 
+  // The WAV stays in its temporary until every check below has passed: a run that fails leaves --out as it was.
   std::vector<uint8_t> chunk;
   AAX_CTypeID chunkId = 0;
   AAX_Result r = inst->SaveChunk(chunk, &chunkId);
@@ -198,18 +195,31 @@ int Run(int argc, char** argv) {
   if (r != AAX_SUCCESS) return Fail("chunk restore failed: " + std::to_string(r));
   std::printf("chunk '%s': %zu bytes saved and restored\n", aaxhost::FourCCText(chunkId).c_str(), chunk.size());
 
-  if (inst->CreateGUI() == AAX_SUCCESS) {
+  if (effect->procs.count(kAAX_ProcPtrID_Create_EffectGUI) != 0) {
+    r = inst->CreateGUI();
+    if (r != AAX_SUCCESS) return Fail("the editor could not be made: " + std::to_string(r));
     const AAX_Point size = inst->ViewSize();
     auto window = aaxhost::NativeWindow::Create(int(size.horz), int(size.vert));
     aaxhost::ViewContainer container(window->Handle());
-    inst->OpenEditor(container);
-    inst->CloseEditor();
+    r = inst->OpenEditor(container);
+    if (r != AAX_SUCCESS) return Fail("the editor could not be opened: " + std::to_string(r));
+    r = inst->CloseEditor();
+    if (r != AAX_SUCCESS) return Fail("the editor could not be closed: " + std::to_string(r));
     std::printf("editor: %g x %g\n", double(size.horz), double(size.vert));
     inst->DestroyGUI();
   }
   inst.reset();
   std::printf("module can unload: %s\n", module->CanUnloadNow() ? "yes" : "no");
-  for (const std::string& report : module->Services().Reports()) std::printf("assertion: %s\n", report.c_str());
+  // An assertion is the plug-in saying it went wrong, whatever the checks above saw.
+  const std::vector<std::string> reports = module->Services().Reports();
+  for (const std::string& report : reports) std::fprintf(stderr, "aax-host: assertion: %s\n", report.c_str());
+  if (!reports.empty()) return Fail("the plug-in reported " + std::to_string(reports.size()) + " assertion(s)");
+
+  if (!out.empty()) {
+    std::string why;
+    if (!wav.Complete() || !outputs.Commit(why)) return Fail(why.empty() ? "cannot write '" + out + "'" : why);
+    std::printf("wrote %s\n", out.c_str());
+  }
   std::printf("aax-host: ok\n");
   return 0;
 }

@@ -1,0 +1,47 @@
+# Runs a command and checks how it ended as well as what it printed: a CTest pass pattern alone would ignore
+# the exit status. Used by tp_add_command_test.
+#
+#   cmake -DSTATUS=<code> [-DSTDOUT=<regex>] [-DSTDERR=<regex>] [-DKEEP=<file>] -P CheckCommand.cmake -- <command...>
+#
+# KEEP: a file written with known text before the run that must hold exactly that text after it.
+set(command "")
+set(seen_separator FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  if(seen_separator)
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif(CMAKE_ARGV${i} STREQUAL "--")
+    set(seen_separator TRUE)
+  endif()
+endforeach()
+if(NOT command OR "${STATUS}" STREQUAL "")
+  message(FATAL_ERROR "usage: cmake -DSTATUS=<code> [-DSTDOUT=<regex>] [-DSTDERR=<regex>] [-DKEEP=<file>] -P CheckCommand.cmake -- <command...>")
+endif()
+
+set(kept "kept by a run that failed\n")
+if(KEEP)
+  file(WRITE "${KEEP}" "${kept}")
+endif()
+execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+message("${out}")
+message("${err}")
+
+set(faults "")
+if(NOT "${status}" STREQUAL "${STATUS}")
+  string(APPEND faults "exit status ${status}, wanted ${STATUS}\n")
+endif()
+if(NOT "${STDOUT}" STREQUAL "" AND NOT out MATCHES "${STDOUT}")
+  string(APPEND faults "standard output does not match '${STDOUT}'\n")
+endif()
+if(NOT "${STDERR}" STREQUAL "" AND NOT err MATCHES "${STDERR}")
+  string(APPEND faults "standard error does not match '${STDERR}'\n")
+endif()
+if(KEEP)
+  file(READ "${KEEP}" now)
+  if(NOT now STREQUAL kept)
+    string(APPEND faults "'${KEEP}' was changed\n")
+  endif()
+endif()
+if(faults)
+  message(FATAL_ERROR "${faults}")
+endif()
