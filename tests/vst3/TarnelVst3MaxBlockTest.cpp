@@ -16,6 +16,7 @@ namespace {
 
 // The frame's largest prepared block (IFxProcessor::kMaxPreparedFrames), as a host sees it from outside.
 constexpr int32_t kPiece = 8192;
+constexpr double kTwoPi = 6.283185307179586;
 
 std::string BundlePath() {
   const char* p = std::getenv("TP_TARNEL_BUNDLE");
@@ -29,9 +30,9 @@ Channels Mix(double rate, size_t frames) {
   Channels in(2, std::vector<float>(frames));
   for (size_t i = 0; i < frames; ++i) {
     const double t = static_cast<double>(i) / rate;
-    const double swell = 0.3 + 0.25 * std::sin(2.0 * M_PI * 0.7 * t);
-    in[0][i] = static_cast<float>(swell * std::sin(2.0 * M_PI * 110.0 * t));
-    in[1][i] = static_cast<float>(swell * std::sin(2.0 * M_PI * 163.0 * t + 0.4));
+    const double swell = 0.3 + 0.25 * std::sin(kTwoPi * 0.7 * t);
+    in[0][i] = static_cast<float>(swell * std::sin(kTwoPi * 110.0 * t));
+    in[1][i] = static_cast<float>(swell * std::sin(kTwoPi * 163.0 * t + 0.4));
   }
   return in;
 }

@@ -30,6 +30,7 @@ namespace {
 constexpr double kRate = 44100.0;  // oversampled: the rate that needs the most memory per frame
 constexpr int32_t kBlock = 512;
 constexpr int kBlocks = 100;
+constexpr double kTwoPi = 6.283185307179586;
 // What an instance may take beyond a fresh one after 100 blocks, whatever the maximum block.
 constexpr int64_t kMaxGrowth = 32 << 20;
 
@@ -48,8 +49,8 @@ struct Blocks {
   explicit Blocks(int count) : in(2, std::vector<float>(static_cast<size_t>(count) * kBlock)), out(in) {
     for (size_t i = 0; i < in[0].size(); ++i) {
       const double t = static_cast<double>(i) / kRate;
-      in[0][i] = static_cast<float>(0.4 * std::sin(2.0 * M_PI * 110.0 * t));
-      in[1][i] = static_cast<float>(0.3 * std::sin(2.0 * M_PI * 163.0 * t));
+      in[0][i] = static_cast<float>(0.4 * std::sin(kTwoPi * 110.0 * t));
+      in[1][i] = static_cast<float>(0.3 * std::sin(kTwoPi * 163.0 * t));
     }
   }
   // Block b of the input into block b of the output; the outputs first hold a mark that is no audio.
