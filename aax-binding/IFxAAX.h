@@ -98,6 +98,10 @@ class IFxAAX : public IFxAPIBase, public IFxProcessor, public AAX_CIFxParameters
  private:
   // The plug-in's state as written now; false when it cannot be written.
   bool WriteHostState(StateChunk& chunk);
+  // The render call's work; Render turns a failure into a silent block.
+  void RenderBlock(IFxAAXRenderFields& fields);
+  // The channels of the host's stem formats, within the plug-in's.
+  void StemChannels(int& inChannels, int& outChannels);
   void ReadTransport(AAX_ITransport* transport);
   void SendMidiOut(IFxAAXRenderFields& fields);
 

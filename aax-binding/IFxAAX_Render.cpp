@@ -1,6 +1,7 @@
-// The render call: one host render record becomes one call of the plug-in's block processing (or the
-// bypass pass-through) on the processing frame. Runs on the host's render thread: no lock another thread
-// holds, no allocation once the block size is reached, nothing that waits.
+// The render call: one host render record becomes calls of the plug-in's block processing (or the
+// bypass pass-through) on the processing frame, one per piece of at most the prepared block size. Runs on
+// the host's render thread: no lock another thread holds, no allocation once the block size is reached,
+// nothing that waits.
 #include <algorithm>
 #include <cmath>
 
@@ -10,11 +11,6 @@
 #include "PluginType.h"
 
 namespace fx {
-
-namespace {
-// A block length beyond this is no host's block; nothing is rendered rather than scratch memory claimed.
-constexpr int32_t kMaxRenderFrames = 1 << 20;
-}  // namespace
 
 void IFxAAX::ReadTransport(AAX_ITransport* transport) {
   TransportInfo t;  // tempo 120, positions -1, 4/4, stopped, not looping
@@ -74,13 +70,9 @@ void IFxAAX::SendMidiOut(IFxAAXRenderFields& fields) {
   }
 }
 
-void IFxAAX::Render(IFxAAXRenderFields* fields, const SyncedParamChangeList&, int64_t) {
-  if (!fields) return;
-  IFxAAXRenderFields& f = *fields;
-
-  const bool bypass = mBypassParam && mBypassParam->GetValue();
-
-  int inChannels = NChannels(kBusInput), outChannels = NChannels(kBusOutput);
+void IFxAAX::StemChannels(int& inChannels, int& outChannels) {
+  inChannels = NChannels(kBusInput);
+  outChannels = NChannels(kBusOutput);
   if (mController) {
     AAX_EStemFormat in = AAX_eStemFormat_None, out = AAX_eStemFormat_None;
     if (mController->GetInputStemFormat(&in) == AAX_SUCCESS) inChannels = AAX_STEM_FORMAT_CHANNEL_COUNT(in);
@@ -88,6 +80,29 @@ void IFxAAX::Render(IFxAAXRenderFields* fields, const SyncedParamChangeList&, in
   }
   inChannels = std::clamp(inChannels, 0, NChannels(kBusInput));
   outChannels = std::clamp(outChannels, 0, NChannels(kBusOutput));
+}
+
+void IFxAAX::Render(IFxAAXRenderFields* fields, const SyncedParamChangeList&, int64_t) {
+  if (!fields) return;
+  try {
+    RenderBlock(*fields);
+  } catch (...) {
+    // Memory ran out while the plug-in prepared for a new size; it prepares again on the next block, which
+    // may have the memory. This block is silence rather than whatever the outputs held.
+    const int32_t nFrames = fields->mBlockLength ? *fields->mBlockLength : 0;
+    int inChannels = 0, outChannels = 0;
+    StemChannels(inChannels, outChannels);
+    if (!fields->mOutputs || nFrames <= 0) return;
+    for (int c = 0; c < outChannels; ++c)
+      if (float* out = fields->mOutputs[c]) std::fill_n(out, nFrames, 0.0f);
+  }
+}
+
+void IFxAAX::RenderBlock(IFxAAXRenderFields& f) {
+  const bool bypass = mBypassParam && mBypassParam->GetValue();
+
+  int inChannels = 0, outChannels = 0;
+  StemChannels(inChannels, outChannels);
 
   if (HasMidiInput() && f.mInputNode) {
     if (AAX_CMidiStream* stream = f.mInputNode->GetNodeBuffer(); stream && stream->mBuffer) {
@@ -108,37 +123,42 @@ void IFxAAX::Render(IFxAAXRenderFields* fields, const SyncedParamChangeList&, in
 
   if (!f.mBlockLength) return;
   const int32_t nFrames = *f.mBlockLength;
-  if (nFrames <= 0 || nFrames > kMaxRenderFrames) return;
-  if (GetBlockSize() < nFrames) {
+  if (nFrames <= 0) return;
+  if (GetBlockSize() < PreparedFrames(nFrames)) {
     ChangeBlockSize(nFrames);
     ResetProcessing();
   }
 
+  const bool sideChain = GetPluginType() != kPluginInstrument && MostBuses(kBusInput) > 1 && f.mSideChainIndex &&
+                         *f.mSideChainIndex > 0 && *f.mSideChainIndex < inChannels + 1 && mSideChainChannel > 0 &&
+                         mSideChainChannel < NChannels(kBusInput) && f.mInputs;
   if (GetPluginType() != kPluginInstrument) {
     ConnectChannels(kBusInput, 0, inChannels, true);
     ConnectChannels(kBusInput, inChannels, NChannels(kBusInput) - inChannels, false);
-    const int32_t k = f.mSideChainIndex ? *f.mSideChainIndex : 0;
-    if (MostBuses(kBusInput) > 1 && k > 0 && k < inChannels + 1 && mSideChainChannel > 0 &&
-        mSideChainChannel < NChannels(kBusInput) && f.mInputs) {
-      ConnectChannels(kBusInput, mSideChainChannel, 1, true);
-      BindHostFloatBuffers(kBusInput, 0, inChannels, f.mInputs, nFrames);
-      BindHostFloatBuffers(kBusInput, mSideChainChannel, 1, f.mInputs + k, nFrames);
-    } else {
-      BindHostFloatBuffers(kBusInput, 0, inChannels, f.mInputs, nFrames);
-    }
+    if (sideChain) ConnectChannels(kBusInput, mSideChainChannel, 1, true);
   }
-
   ConnectChannels(kBusOutput, 0, NChannels(kBusOutput), true);
   if (MostBuses(kBusOutput) == 1) ConnectChannels(kBusOutput, outChannels, NChannels(kBusOutput) - outChannels, false);
-  BindHostFloatBuffers(kBusOutput, 0, NChannels(kBusOutput), f.mOutputs, nFrames);
 
-  if (bypass || IsBypassed()) {
-    PassThroughFloat(nFrames);
-  } else {
+  const bool bypassed = bypass || IsBypassed();
+  if (!bypassed) {
     ReadTransport(mTransport);
     MidiMessage m;
     while (mMidiFromUIQueue.Pop(m)) ReceiveMidiMessage(m);
-    ProcessFloatBuffers(nFrames);
+  }
+  // A block longer than the prepared size runs in pieces of that size, so no buffer is overrun or grown.
+  const int piece = GetBlockSize() > 0 ? GetBlockSize() : nFrames;
+  for (int start = 0; start < nFrames; start += piece) {
+    const int n = std::min(piece, nFrames - start);
+    if (GetPluginType() != kPluginInstrument) {
+      BindHostFloatBuffers(kBusInput, 0, inChannels, f.mInputs, n, start);
+      if (sideChain) BindHostFloatBuffers(kBusInput, mSideChainChannel, 1, f.mInputs + *f.mSideChainIndex, n, start);
+    }
+    BindHostFloatBuffers(kBusOutput, 0, NChannels(kBusOutput), f.mOutputs, n, start);
+    if (bypassed)
+      PassThroughFloat(n);
+    else
+      ProcessFloatBuffers(n);
   }
 
   if (HasMidiOutput() && f.mOutputNode) SendMidiOut(f);

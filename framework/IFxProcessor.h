@@ -26,9 +26,15 @@ namespace fx {
 // Threads: everything except construction runs on the host's audio thread. The bypass and offline flags,
 // the latency, the tail length and the sample rate are also read or written by other threads and are
 // atomics. Once the block size and latency are set, processing allocates nothing; a host block longer
-// than the prepared block size grows the scratch buffers first rather than overrun them.
+// than the prepared block size grows the scratch buffers first rather than overrun them, up to
+// kMaxPreparedFrames, and the bindings run longer host blocks in pieces.
 class IFxProcessor {
  public:
+  // The largest block the frame and the plug-in prepare buffers for. A host's larger maximum block prepares
+  // this many frames and longer host blocks run in pieces of it, so an instance's memory does not grow with
+  // what a host announces (offline renders announce millions of frames).
+  static constexpr int kMaxPreparedFrames = 8192;
+
   explicit IFxProcessor(const PluginSetup& setup);
   IFxProcessor(const IFxProcessor&) = delete;
   IFxProcessor& operator=(const IFxProcessor&) = delete;
@@ -82,11 +88,12 @@ class IFxProcessor {
   void ConnectChannels(int direction, int first, int count, bool connected);
   int ConnectedChannelCount(int direction) const;
   bool IsChannelConnected(int direction, int channel) const;
-  // 64-bit road: connected channels of the range take the next pointers of data, in order.
-  void BindHostBuffers(int direction, int first, int count, double* const* data);
+  // 64-bit road: connected channels of the range take the next pointers of data, in order, from frame
+  // `start` of each (the piece of a longer host block).
+  void BindHostBuffers(int direction, int first, int count, double* const* data, int start = 0);
   // 32-bit road: inputs are converted into the scratch buffers, outputs remember the host buffer that
-  // receives the converted result after processing.
-  void BindHostFloatBuffers(int direction, int first, int count, float* const* data, int nFrames);
+  // receives the converted result after processing; nFrames from frame `start` of each host buffer.
+  void BindHostFloatBuffers(int direction, int first, int count, float* const* data, int nFrames, int start = 0);
 
   void ProcessDoubleBuffers(int nFrames);
   void ProcessFloatBuffers(int nFrames);
@@ -95,8 +102,10 @@ class IFxProcessor {
   void BypassBuffers(int nFrames);
   void PassThroughFloat(int nFrames);
 
-  // Resizes every scratch buffer to nFrames zeros when the size changes.
+  // Resizes every scratch buffer to nFrames zeros (at most kMaxPreparedFrames) when the size changes.
   void ChangeBlockSize(int nFrames);
+  // The block size a host's maximum of nFrames prepares.
+  static int PreparedFrames(int nFrames) { return nFrames < 0 ? 0 : nFrames < kMaxPreparedFrames ? nFrames : kMaxPreparedFrames; }
   void ClearScratchBuffers();
   void MakeLatencyDelay();
 

@@ -45,19 +45,21 @@ bool IFxProcessor::IsChannelConnected(int direction, int channel) const {
   return slot && slot->mConnected;
 }
 
-void IFxProcessor::BindHostBuffers(int direction, int first, int count, double* const* data) {
+void IFxProcessor::BindHostBuffers(int direction, int first, int count, double* const* data, int start) {
   if (!data) return;
   const int end = std::min<int64_t>(int64_t(first) + std::max(count, 0), NChannels(direction));
   int next = 0;
   for (int i = std::max(first, 0); i < end; ++i) {
     ChannelSlot* slot = Slot(direction, i);
     if (!slot->mConnected) continue;
-    *slot->mPointerEntry = data[next++];
+    double* host = data[next++];
+    *slot->mPointerEntry = host ? host + start : nullptr;
     slot->mHostBuffer = nullptr;
   }
 }
 
-void IFxProcessor::BindHostFloatBuffers(int direction, int first, int count, float* const* data, int nFrames) {
+void IFxProcessor::BindHostFloatBuffers(int direction, int first, int count, float* const* data, int nFrames,
+                                        int start) {
   const int end = std::min<int64_t>(int64_t(first) + std::max(count, 0), NChannels(direction));
   if (std::max(first, 0) >= end) return;
   // A host may hand over more samples than it announced when it prepared us; grow rather than overrun.
@@ -69,9 +71,11 @@ void IFxProcessor::BindHostFloatBuffers(int direction, int first, int count, flo
     double* scratch = slot->Scratch();
     *slot->mPointerEntry = scratch;
     if (direction == kBusOutput) {
-      slot->mHostBuffer = data ? data[next++] : nullptr;
+      float* host = data ? data[next++] : nullptr;
+      slot->mHostBuffer = host ? host + start : nullptr;
     } else if (nFrames > 0) {
-      const float* in = data ? data[next++] : nullptr;
+      const float* host = data ? data[next++] : nullptr;
+      const float* in = host ? host + start : nullptr;
       if (!fits || !scratch) continue;
       if (in) {
         for (int s = 0; s < nFrames; ++s) scratch[s] = double(in[s]);
@@ -176,7 +180,7 @@ bool IFxProcessor::ReserveFrames(int nFrames) {
 }
 
 void IFxProcessor::ChangeBlockSize(int nFrames) {
-  nFrames = std::max(nFrames, 0);
+  nFrames = PreparedFrames(nFrames);
   if (nFrames == mBlockSize) return;
   const int64_t bytes = int64_t(nFrames) * int64_t(sizeof(double));
   // The block size is what every scratch buffer is known to hold, so a buffer that could not grow limits

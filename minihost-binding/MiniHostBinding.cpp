@@ -1,5 +1,7 @@
 #include "MiniHostBinding.h"
 
+#include <algorithm>
+
 #include "DenormalGuard.h"
 
 namespace fx {
@@ -22,7 +24,7 @@ void MiniHostBinding::Prepare(double sampleRate, int blockSize) {
 }
 
 void MiniHostBinding::SetBlockSize(int blockSize) {
-  if (blockSize <= 0 || blockSize == GetBlockSize()) return;
+  if (blockSize <= 0 || PreparedFrames(blockSize) == GetBlockSize()) return;
   ChangeBlockSize(blockSize);
   ResetProcessing();
 }
@@ -37,7 +39,7 @@ void MiniHostBinding::SetConnections(int nInputs, int nOutputs) {
 }
 
 void MiniHostBinding::EnsureBlockSize(int nFrames) {
-  if (nFrames <= GetBlockSize()) return;
+  if (PreparedFrames(nFrames) <= GetBlockSize()) return;
   ChangeBlockSize(nFrames);
   ResetProcessing();
 }
@@ -60,13 +62,17 @@ void MiniHostBinding::ProcessFloat(const float* const* inputs, float* const* out
   DenormalGuard denormals;
   EnsureBlockSize(nFrames);
   DeliverEditorEvents();
-  // The frame only reads the input buffers.
-  BindHostFloatBuffers(kBusInput, 0, NChannels(kBusInput), const_cast<float* const*>(inputs), nFrames);
-  BindHostFloatBuffers(kBusOutput, 0, NChannels(kBusOutput), outputs, nFrames);
-  if (IsBypassed()) {
-    PassThroughFloat(nFrames);
-  } else {
-    ProcessFloatBuffers(nFrames);
+  const int piece = GetBlockSize() > 0 ? GetBlockSize() : nFrames;
+  for (int start = 0; start < nFrames; start += piece) {
+    const int n = std::min(piece, nFrames - start);
+    // The frame only reads the input buffers.
+    BindHostFloatBuffers(kBusInput, 0, NChannels(kBusInput), const_cast<float* const*>(inputs), n, start);
+    BindHostFloatBuffers(kBusOutput, 0, NChannels(kBusOutput), outputs, n, start);
+    if (IsBypassed()) {
+      PassThroughFloat(n);
+    } else {
+      ProcessFloatBuffers(n);
+    }
   }
 }
 
@@ -75,12 +81,16 @@ void MiniHostBinding::ProcessDouble(const double* const* inputs, double* const* 
   DenormalGuard denormals;
   EnsureBlockSize(nFrames);
   DeliverEditorEvents();
-  BindHostBuffers(kBusInput, 0, NChannels(kBusInput), const_cast<double* const*>(inputs));
-  BindHostBuffers(kBusOutput, 0, NChannels(kBusOutput), outputs);
-  if (IsBypassed()) {
-    BypassBuffers(nFrames);
-  } else {
-    ProcessDoubleBuffers(nFrames);
+  const int piece = GetBlockSize() > 0 ? GetBlockSize() : nFrames;
+  for (int start = 0; start < nFrames; start += piece) {
+    const int n = std::min(piece, nFrames - start);
+    BindHostBuffers(kBusInput, 0, NChannels(kBusInput), const_cast<double* const*>(inputs), start);
+    BindHostBuffers(kBusOutput, 0, NChannels(kBusOutput), outputs, start);
+    if (IsBypassed()) {
+      BypassBuffers(n);
+    } else {
+      ProcessDoubleBuffers(n);
+    }
   }
 }
 

@@ -31,8 +31,8 @@ class MiniHostBinding : public IFxAPIBase, public IFxProcessor {
 
   // ---- Audio thread ----
   // inputs and outputs hold one buffer per connected channel, in channel order. A block longer than the
-  // prepared block size first grows the buffers (and resets processing). Bypassed, the inputs pass through
-  // delayed by the latency.
+  // prepared block size first grows the buffers (and resets processing), up to the frame's largest prepared
+  // size; a longer one runs in pieces of that size. Bypassed, the inputs pass through delayed by the latency.
   void ProcessFloat(const float* const* inputs, float* const* outputs, int nFrames);
   void ProcessDouble(const double* const* inputs, double* const* outputs, int nFrames);
   // Host automation inside the next block: stored and announced to the processing side only.
@@ -56,7 +56,7 @@ class MiniHostBinding : public IFxAPIBase, public IFxProcessor {
  private:
   // Hands the editor's MIDI and SysEx to the plug-in at the start of a block.
   void DeliverEditorEvents();
-  // Grows the buffers for a block longer than the prepared size.
+  // Grows the buffers for a block longer than the prepared size (up to the largest prepared size).
   void EnsureBlockSize(int nFrames);
 
   std::atomic<int> mEmittedMidi{0};  // counted on the audio thread, read anywhere

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include <vst3/HostApplication.h>
 #include <vst3/StringConvert.h>
@@ -42,7 +43,7 @@ vst3::tresult IFxVST3::queryInterface(const char* iid, void** obj) {
   return vst3::SingleComponentEffect::queryInterface(iid, obj);
 }
 
-vst3::tresult IFxVST3::initialize(vst3::FUnknown* context) {
+vst3::tresult IFxVST3::SetUpComponent(vst3::FUnknown* context) {
   if (vst3::SingleComponentEffect::initialize(context) != vst3::kResultOk) return vst3::kResultFalse;
   SetUpBuses(*this);
   SetUpParameters(*this, GetPluginType() == 1, HasMidiInput());
@@ -62,17 +63,19 @@ vst3::tresult IFxVST3::initialize(vst3::FUnknown* context) {
   return vst3::kResultOk;
 }
 
-vst3::tresult IFxVST3::terminate() {
+vst3::tresult IFxVST3::TearDownComponent() {
   mBypassParameter = nullptr;  // the container frees it
   return vst3::SingleComponentEffect::terminate();
 }
 
 vst3::tresult IFxVST3::setActive(vst3::TBool state) {
-  ActivationChanged(state != 0);
-  return vst3::kResultOk;
+  return vst3::GuardedCall([&] {
+    ActivationChanged(state != 0);
+    return vst3::kResultOk;
+  });
 }
 
-vst3::tresult IFxVST3::componentGetState(vst3::IBStream* state) {
+vst3::tresult IFxVST3::WriteComponentState(vst3::IBStream* state) {
   if (!state) return vst3::kInvalidArgument;
   StateChunk chunk;
   if (!WriteStateChunk(chunk)) return vst3::kResultFalse;
@@ -142,7 +145,9 @@ vst3::tresult IFxVST3::ReadComponentState(vst3::IBStream* state) {
 
 vst3::tresult IFxVST3::setBusArrangements(vst3::SpeakerArrangement* inputs, vst3::int32 numIns,
                                           vst3::SpeakerArrangement* outputs, vst3::int32 numOuts) {
-  return ApplyBusArrangements(*this, inputs, numIns, outputs, numOuts) ? vst3::kResultOk : vst3::kResultFalse;
+  return vst3::GuardedCall([&] {
+    return ApplyBusArrangements(*this, inputs, numIns, outputs, numOuts) ? vst3::kResultOk : vst3::kResultFalse;
+  });
 }
 
 vst3::tresult IFxVST3::canProcessSampleSize(vst3::int32 size) {
@@ -157,17 +162,19 @@ vst3::uint32 IFxVST3::getTailSamples() {
   return static_cast<vst3::uint32>(std::max(tail, 0));
 }
 
-vst3::tresult IFxVST3::setupProcessing(vst3::ProcessSetup& setup) {
+vst3::tresult IFxVST3::SetUpProcessing(vst3::ProcessSetup& setup) {
   if (vst3::IsNullRef(&setup)) return vst3::kInvalidArgument;
   return PrepareProcessing(setup, processSetup) ? vst3::kResultOk : vst3::kResultFalse;
 }
 
 vst3::tresult IFxVST3::setProcessing(vst3::TBool state) {
-  ChangeProcessingState(state != 0);
-  return vst3::kResultOk;
+  return vst3::GuardedCall([&] {
+    ChangeProcessingState(state != 0);
+    return vst3::kResultOk;
+  });
 }
 
-vst3::tresult IFxVST3::process(vst3::ProcessData& data) {
+vst3::tresult IFxVST3::ProcessHostBlock(vst3::ProcessData& data) {
   if (vst3::IsNullRef(&data)) return vst3::kInvalidArgument;
   RunProcessCall(data, processSetup, *this, Queues{mMidiToUIQueue, mMidiFromUIQueue, mSysExFromUIQueue, mSysExScratch});
   return vst3::kResultOk;
@@ -178,14 +185,18 @@ vst3::ParamValue IFxVST3::getParamNormalized(vst3::ParamID id) {
 }
 
 vst3::tresult IFxVST3::setParamNormalized(vst3::ParamID id, vst3::ParamValue value) {
-  const bool ok = ApplyControllerParamValue(*this, id, value);
-  AnnounceHostChanges();
-  return ok ? vst3::kResultOk : vst3::kResultFalse;
+  return vst3::GuardedCall([&] {
+    const bool ok = ApplyControllerParamValue(*this, id, value);
+    AnnounceHostChanges();
+    return ok ? vst3::kResultOk : vst3::kResultFalse;
+  });
 }
 
 vst3::IPlugView* IFxVST3::createView(vst3::FIDString name) {
   if (!name || !HasUI() || std::strcmp(name, vst3::kEditorViewType) != 0) return nullptr;
-  auto* view = new IFxVST3View<IFxVST3>(*this);
+  // No memory for a view: the host gets none, as for a view type this plug-in lacks.
+  auto* view = new (std::nothrow) IFxVST3View<IFxVST3>(*this);
+  if (!view) return nullptr;
   addRef();  // released by the view's destructor
   mView = view;
   return view;
@@ -194,9 +205,11 @@ vst3::IPlugView* IFxVST3::createView(vst3::FIDString name) {
 vst3::tresult IFxVST3::getProgramName(vst3::ProgramListID listId, vst3::int32 programIndex, vst3::TChar* name) {
   if (listId != kProgramListId || NPresets() <= 0) return vst3::kResultFalse;
   if (!name) return vst3::kInvalidArgument;
-  const char* text = PresetNameAt(programIndex);
-  vst3::Utf8ToUtf16(text ? text : "", name, 128);
-  return vst3::kResultOk;
+  return vst3::GuardedCall([&] {
+    const char* text = PresetNameAt(programIndex);
+    vst3::Utf8ToUtf16(text ? text : "", name, 128);
+    return vst3::kResultOk;
+  });
 }
 
 vst3::tresult IFxVST3::getMidiControllerAssignment(vst3::int32 busIndex, vst3::int16 channel, vst3::CtrlNumber controller,

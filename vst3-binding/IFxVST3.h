@@ -4,6 +4,7 @@
 
 #include <vst3/ChannelContext.h>
 #include <vst3/EditController.h>
+#include <vst3/GuardedCall.h>
 #include <vst3/SingleComponentEffect.h>
 #include <vst3/View.h>
 
@@ -17,7 +18,8 @@ namespace fx {
 // units and MIDI mapping, and the framework plug-in. It sets up buses and parameters on initialize,
 // identifies the host, keeps the controller-side parameters in step with the framework's, saves and
 // restores the state stream (the plug-in's chunk followed by a 32-bit bypass flag) and makes the editor
-// view. Plug-in classes derive from it in the VST 3 builds.
+// view. Plug-in classes derive from it in the VST 3 builds. Every host call that reaches the plug-in is a
+// checked boundary: an exception becomes kOutOfMemory or kInternalError, never an unwinding into the host.
 class IFxVST3 : public IFxAPIBase,
                 public IFxVST3ProcessorBase,
                 public IFxVST3ControllerBase,
@@ -34,13 +36,21 @@ class IFxVST3 : public IFxAPIBase,
   vst3::uint32 release() override { return vst3::SingleComponentEffect::release(); }
 
   // ---- IPluginBase ----
-  vst3::tresult initialize(vst3::FUnknown* context) override;
-  vst3::tresult terminate() override;
+  vst3::tresult initialize(vst3::FUnknown* context) override {
+    return vst3::GuardedCall([&] { return SetUpComponent(context); });
+  }
+  vst3::tresult terminate() override {
+    return vst3::GuardedCall([&] { return TearDownComponent(); });
+  }
 
   // ---- IComponent ----
   vst3::tresult setActive(vst3::TBool state) override;
-  vst3::tresult componentSetState(vst3::IBStream* state) override { return ReadComponentState(state); }
-  vst3::tresult componentGetState(vst3::IBStream* state) override;
+  vst3::tresult componentSetState(vst3::IBStream* state) override {
+    return vst3::GuardedCall([&] { return ReadComponentState(state); });
+  }
+  vst3::tresult componentGetState(vst3::IBStream* state) override {
+    return vst3::GuardedCall([&] { return WriteComponentState(state); });
+  }
 
   // ---- IAudioProcessor ----
   vst3::tresult setBusArrangements(vst3::SpeakerArrangement* inputs, vst3::int32 numIns,
@@ -48,14 +58,25 @@ class IFxVST3 : public IFxAPIBase,
   vst3::tresult canProcessSampleSize(vst3::int32 size) override;
   vst3::uint32 getLatencySamples() override;
   vst3::uint32 getTailSamples() override;
-  vst3::tresult setupProcessing(vst3::ProcessSetup& setup) override;
+  vst3::tresult setupProcessing(vst3::ProcessSetup& setup) override {
+    return vst3::GuardedCall([&] { return SetUpProcessing(setup); });
+  }
   vst3::tresult setProcessing(vst3::TBool state) override;
-  vst3::tresult process(vst3::ProcessData& data) override;
+  // A block that fails part way is silence, not what the outputs held or half a block.
+  vst3::tresult process(vst3::ProcessData& data) override {
+    return vst3::GuardedCall([&] { return ProcessHostBlock(data); }, [&] { SilenceHostOutputs(data); });
+  }
 
   // ---- IEditController ----
   vst3::tresult setComponentState(vst3::IBStream* state) override { return vst3::kResultOk; }
   vst3::tresult controllerSetState(vst3::IBStream* state) override { return vst3::kResultOk; }
   vst3::tresult controllerGetState(vst3::IBStream* state) override { return vst3::kResultOk; }
+  vst3::tresult getParamStringByValue(vst3::ParamID id, vst3::ParamValue valueNormalized, vst3::TChar* string) override {
+    return vst3::GuardedCall([&] { return SingleComponentEffect::getParamStringByValue(id, valueNormalized, string); });
+  }
+  vst3::tresult getParamValueByString(vst3::ParamID id, vst3::TChar* string, vst3::ParamValue& valueNormalized) override {
+    return vst3::GuardedCall([&] { return SingleComponentEffect::getParamValueByString(id, string, valueNormalized); });
+  }
   vst3::ParamValue getParamNormalized(vst3::ParamID id) override;
   vst3::tresult setParamNormalized(vst3::ParamID id, vst3::ParamValue value) override;
   vst3::IPlugView* createView(vst3::FIDString name) override;
@@ -72,7 +93,9 @@ class IFxVST3 : public IFxAPIBase,
                                             vst3::ParamID& id) override;
 
   // ---- ChannelContext::IInfoListener ----
-  vst3::tresult setChannelContextInfos(vst3::IAttributeList* list) override { return ReadChannelContextInfos(list); }
+  vst3::tresult setChannelContextInfos(vst3::IAttributeList* list) override {
+    return vst3::GuardedCall([&] { return ReadChannelContextInfos(list); });
+  }
 
   const char* isA() const override { return "IFxVST3"; }
   bool isTypeOf(const char* name, bool askBaseClass = true) const override {
@@ -108,6 +131,14 @@ class IFxVST3 : public IFxAPIBase,
   void AnnounceHostChanges();
 
   vst3::tresult ReadComponentState(vst3::IBStream* state);
+
+ protected:
+  // The host calls' work, behind their checked boundaries above.
+  vst3::tresult SetUpComponent(vst3::FUnknown* context);
+  vst3::tresult TearDownComponent();
+  vst3::tresult WriteComponentState(vst3::IBStream* state);
+  vst3::tresult SetUpProcessing(vst3::ProcessSetup& setup);
+  vst3::tresult ProcessHostBlock(vst3::ProcessData& data);
 
  private:
   vst3::IPlugView* mView = nullptr;

@@ -116,13 +116,14 @@ bool IFxVST3ProcessorBase::PrepareProcessing(const vst3::ProcessSetup& setup, vs
   stored = setup;
   SetSampleRate(setup.sampleRate);
   ChangeBlockSize(setup.maxSamplesPerBlock);
-  // Enough entries for one per frame, in whole 4096-byte pages.
+  // Enough entries for one per frame of a prepared block, in whole 4096-byte pages; a longer host block
+  // runs in pieces of that size, and a busier one grows the queue in these steps.
   auto pageRound = [](int64_t entries) {
     constexpr int64_t kPerPage = 4096 / 8;
     return static_cast<int32_t>(std::min<int64_t>((entries + kPerPage - 1) / kPerPage * kPerPage, 1 << 24));
   };
   mMidiOutQueue.Compact();
-  int32_t n = pageRound(setup.maxSamplesPerBlock);
+  int32_t n = pageRound(PreparedFrames(setup.maxSamplesPerBlock));
   mMidiOutQueue.SetGrowStep(n);
   if (n < mMidiOutQueue.Back()) n = pageRound(mMidiOutQueue.Back());
   if (n != mMidiOutQueue.Capacity()) mMidiOutQueue.Reallocate(n);
@@ -359,6 +360,24 @@ void IFxVST3ProcessorBase::RunAudioBlock(vst3::ProcessData& data, const vst3::Pr
         ProcessDoubleBuffers(n);
       else
         ProcessFloatBuffers(n);
+    }
+  }
+}
+
+void IFxVST3ProcessorBase::SilenceHostOutputs(vst3::ProcessData& data) noexcept {
+  if (vst3::IsNullRef(&data) || data.numSamples <= 0 || !data.outputs) return;
+  const bool wide = data.symbolicSampleSize == vst3::kSample64;
+  if (!wide && data.symbolicSampleSize != vst3::kSample32) return;
+  const auto n = static_cast<size_t>(data.numSamples);
+  for (vst3::int32 j = 0; j < data.numOutputs; ++j) {
+    const vst3::AudioBusBuffers& bus = data.outputs[j];
+    if (!bus.channelBuffers32) continue;
+    for (vst3::int32 i = 0; i < bus.numChannels; ++i) {
+      if (wide) {
+        if (bus.channelBuffers64[i]) std::fill_n(bus.channelBuffers64[i], n, 0.0);
+      } else if (bus.channelBuffers32[i]) {
+        std::fill_n(bus.channelBuffers32[i], n, 0.0f);
+      }
     }
   }
 }

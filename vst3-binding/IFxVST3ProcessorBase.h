@@ -42,6 +42,8 @@ class IFxVST3ProcessorBase : public IFxProcessor {
   void ApplyParameterChanges(vst3::IParameterChanges* changes, SpscQueue<MidiMessage>& midiToUI);
   void ReadInputEvents(vst3::IEventList* events, SpscQueue<MidiMessage>& midiFromUI, SpscQueue<MidiMessage>& midiToUI);
   void RunAudioBlock(vst3::ProcessData& data, const vst3::ProcessSetup& setup, vst3::SingleComponentEffect& effect);
+  // Zeros every output channel the host handed over, for a block that could not be processed.
+  static void SilenceHostOutputs(vst3::ProcessData& data) noexcept;
   void WriteOutputEvents(SpscQueue<SysExPacket>& sysExFromUI, SysExPacket& scratch, vst3::IEventList* events,
                          int nFrames);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <vst3/GuardedCall.h>
 #include <vst3/PluginView.h>
 
 #include "HostId.h"
@@ -9,7 +10,8 @@
 
 // The editor view a VST 3 host embeds in its window: opens and closes the plug-in's editor through the
 // editor delegate, reports and negotiates the editor size, passes host resizes and the content scale on,
-// and turns host key events into key strokes. Holds one reference to its owner for its whole life.
+// and turns host key events into key strokes. Holds one reference to its owner for its whole life. The
+// calls that reach the editor are checked boundaries: an exception becomes an error result.
 template <class Owner>
 class IFxVST3View : public vst3::PluginView, public vst3::IPlugViewContentScaleSupport {
  public:
@@ -39,31 +41,39 @@ class IFxVST3View : public vst3::PluginView, public vst3::IPlugViewContentScaleS
     // does not show an empty frame.
     if (!mOwner.HasUI() || !parent || !Supports(type)) return vst3::kResultFalse;
     vst3::PluginView::attached(parent, type);
-    // No web view to be had (no runtime, or it refused at once): refuse too, so the host shows no empty
-    // frame. Audio is untouched either way.
-    if (!mOwner.OpenEditor(parent)) {
+    // No web view to be had (no runtime, it refused at once, or no memory for it): refuse too, so the host
+    // shows no empty frame. Audio is untouched either way.
+    const vst3::tresult opened =
+        vst3::GuardedCall([&] { return mOwner.OpenEditor(parent) ? vst3::kResultTrue : vst3::kResultFalse; });
+    if (opened != vst3::kResultTrue) {
       vst3::PluginView::removed();
-      return vst3::kResultFalse;
+      return opened;
     }
     return vst3::kResultTrue;
   }
 
   vst3::tresult removed() override {
-    if (mOwner.HasUI() && isAttached()) mOwner.CloseEditor();
-    vst3::PluginView::removed();
-    return vst3::kResultOk;
+    return vst3::GuardedCall([&] {
+      if (mOwner.HasUI() && isAttached()) mOwner.CloseEditor();
+      vst3::PluginView::removed();
+      return vst3::kResultOk;
+    });
   }
 
   vst3::tresult onKeyDown(vst3::char16 key, vst3::int16 keyCode, vst3::int16 modifiers) override {
-    fx::KeyStroke stroke;
-    if (!Stroke(key, keyCode, modifiers, stroke)) return vst3::kResultFalse;
-    return mOwner.OnKeyPressed(stroke) ? vst3::kResultTrue : vst3::kResultFalse;
+    return vst3::GuardedCall([&] {
+      fx::KeyStroke stroke;
+      if (!Stroke(key, keyCode, modifiers, stroke)) return vst3::kResultFalse;
+      return mOwner.OnKeyPressed(stroke) ? vst3::kResultTrue : vst3::kResultFalse;
+    });
   }
 
   vst3::tresult onKeyUp(vst3::char16 key, vst3::int16 keyCode, vst3::int16 modifiers) override {
-    fx::KeyStroke stroke;
-    if (!Stroke(key, keyCode, modifiers, stroke)) return vst3::kResultFalse;
-    return mOwner.OnKeyReleased(stroke) ? vst3::kResultTrue : vst3::kResultFalse;
+    return vst3::GuardedCall([&] {
+      fx::KeyStroke stroke;
+      if (!Stroke(key, keyCode, modifiers, stroke)) return vst3::kResultFalse;
+      return mOwner.OnKeyReleased(stroke) ? vst3::kResultTrue : vst3::kResultFalse;
+    });
   }
 
   vst3::tresult getSize(vst3::ViewRect* size) override {
@@ -74,11 +84,13 @@ class IFxVST3View : public vst3::PluginView, public vst3::IPlugViewContentScaleS
   }
 
   vst3::tresult onSize(vst3::ViewRect* newSize) override {
-    if (newSize) {
-      mRect = *newSize;
-      mOwner.HostWindowResized(newSize->right - newSize->left, newSize->bottom - newSize->top);
-    }
-    return vst3::kResultOk;
+    return vst3::GuardedCall([&] {
+      if (newSize) {
+        mRect = *newSize;
+        mOwner.HostWindowResized(newSize->right - newSize->left, newSize->bottom - newSize->top);
+      }
+      return vst3::kResultOk;
+    });
   }
 
   vst3::tresult canResize() override {
@@ -97,8 +109,10 @@ class IFxVST3View : public vst3::PluginView, public vst3::IPlugViewContentScaleS
   }
 
   vst3::tresult setContentScaleFactor(ScaleFactor factor) override {
-    mOwner.OnContentScaleChanged(factor);
-    return vst3::kResultOk;
+    return vst3::GuardedCall([&] {
+      mOwner.OnContentScaleChanged(factor);
+      return vst3::kResultOk;
+    });
   }
 
   const char* isA() const override { return "IFxVST3View"; }

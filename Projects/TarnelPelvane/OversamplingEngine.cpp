@@ -40,19 +40,28 @@ void OversamplingEngine::SetFactor(int factor) {
 
 void OversamplingEngine::Reset(int blockSize) {
   // A zero unit would stall the slicing in Process; one sample is the smallest block there is.
-  mUnit = mBlockProcessing ? std::max(1, blockSize) : 1;
+  const int unit = mBlockProcessing ? std::max(1, blockSize) : 1;
+  // Everything is allocated before anything is replaced, so an allocation that fails leaves the engine as
+  // it was: sized, pointed and sliced for the old unit.
+  std::array<std::vector<double>, kRates> upStorage, downStorage;
+  std::array<std::vector<double*>, kRates> upBuffers, downBuffers;
   for (int r = 0; r < kRates; ++r) {
     const int k = 2 << r;
-    const size_t perChannel = static_cast<size_t>(k) * static_cast<size_t>(mUnit);
+    const size_t perChannel = static_cast<size_t>(k) * static_cast<size_t>(unit);
     // The down storage is sized by the input count too, the larger of the two counts here.
     const size_t channels = static_cast<size_t>(std::max(mInputCount, mOutputCount));
-    mUpStorage[r].assign(perChannel * channels, 0.0);
-    mDownStorage[r].assign(perChannel * channels, 0.0);
-    mUpBuffers[r].resize(mInputCount);
-    mDownBuffers[r].resize(mOutputCount);
-    for (int i = 0; i < mInputCount; ++i) mUpBuffers[r][i] = mUpStorage[r].data() + perChannel * i;
-    for (int i = 0; i < mOutputCount; ++i) mDownBuffers[r][i] = mDownStorage[r].data() + perChannel * i;
+    upStorage[r].assign(perChannel * channels, 0.0);
+    downStorage[r].assign(perChannel * channels, 0.0);
+    upBuffers[r].resize(mInputCount);
+    downBuffers[r].resize(mOutputCount);
+    for (int i = 0; i < mInputCount; ++i) upBuffers[r][i] = upStorage[r].data() + perChannel * i;
+    for (int i = 0; i < mOutputCount; ++i) downBuffers[r][i] = downStorage[r].data() + perChannel * i;
   }
+  mUpStorage.swap(upStorage);
+  mDownStorage.swap(downStorage);
+  mUpBuffers.swap(upBuffers);
+  mDownBuffers.swap(downBuffers);
+  mUnit = unit;
   ClearFilters();
   // The pointer lists were rebuilt, so the top lists are chosen again on the next block.
   mPreviousMultiplier = 0;

@@ -184,7 +184,9 @@ void TarnelPelvane::ResetProcessing() {
     ClearRunningState();
     return;
   }
-  mPrepared = true;
+  // Prepared only once every buffer below has its size: when memory runs out on the way, the next block
+  // prepares again instead of running with buffers of the old size.
+  mPrepared = false;
 
   mSampleRate.store(sr);
   mBlockSize = bs;
@@ -207,6 +209,7 @@ void TarnelPelvane::ResetProcessing() {
   ClearRunningState();
 
   if (GetHost() == fx::kHostLogic) ChangeTailLength(kLogicTailLength);
+  mPrepared = true;
 }
 
 void TarnelPelvane::ClearRunningState() {

@@ -1,8 +1,14 @@
 // Once sizes are set, an AAX render call allocates nothing: with host automation and coefficient
 // generations between the calls, the master bypass on and off, shorter blocks and a synchronized value
-// handed over by state number.
+// handed over by state number. Memory does not grow with the host's block length, and memory that runs out
+// in a render, chunk or parameter call gives silence or an error result, never an exception into the host.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include <aaxhost/Collection.h>
 #include <aaxhost/Instance.h>
@@ -14,6 +20,7 @@
 
 using tp_test::gAllocations;
 using tp_test::gCounting;
+using tp_test::tAllocationsBeforeFailure;
 
 namespace {
 
@@ -57,6 +64,134 @@ TEST(AaxAllocation, RenderCallsAllocateNothingOnceSizesAreSet) {
       pos += size_t(n);
     }
     EXPECT_EQ(gAllocations.load(), 0);
+  }
+}
+
+class AaxMemory : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(fx::DescribeAAXPlugIn(&collection), AAX_SUCCESS); }
+  void TearDown() override { tAllocationsBeforeFailure = -1; }
+  std::unique_ptr<aaxhost::Instance> Make() {
+    std::string error;
+    auto inst = aaxhost::Instance::Create(*collection.effects[0].second, 1, 44100.0, &error);
+    EXPECT_TRUE(inst) << error;
+    return inst;
+  }
+  aaxhost::RecordingCollection collection;
+};
+
+// Stereo host blocks of a test mix, made before anything is measured or made to fail.
+struct Blocks {
+  Blocks(int frames, int count) : frames(frames), in(aaxhost::MakeTestMix(44100, double(frames) * count / 44100.0, 2)) {
+    out.assign(2, std::vector<float>(in[0].size()));
+  }
+  // Block b of the input (its first n frames) into block b of the output; the outputs first hold a mark
+  // that is no audio.
+  void Render(aaxhost::Instance& inst, int b, int n = 0) {
+    const size_t at = size_t(b) * size_t(frames);
+    n = n > 0 ? n : frames;
+    const float* ins[2] = {in[0].data() + at, in[1].data() + at};
+    float* outs[2] = {out[0].data() + at, out[1].data() + at};
+    std::fill_n(outs[0], n, 7.0f);
+    std::fill_n(outs[1], n, 7.0f);
+    inst.Render(ins, outs, n);
+  }
+  std::vector<float> Block(int channel, int b) const {
+    const auto first = out[size_t(channel)].begin() + std::ptrdiff_t(b) * frames;
+    return {first, first + frames};
+  }
+  int frames;
+  std::vector<std::vector<float>> in, out;
+};
+
+TEST_F(AaxMemory, AnInstanceDoesNotGrowWithTheHostsBlockLength) {
+  // What an instance may take beyond a fresh one, whatever the block length (the C library's heap figures).
+  constexpr int64_t kMaxGrowth = 32 << 20;
+  Blocks blocks(1 << 20, 1);
+  auto inst = Make();
+  ASSERT_TRUE(inst);
+  const struct mallinfo2 before = mallinfo2();
+  blocks.Render(*inst, 0);
+  const struct mallinfo2 after = mallinfo2();
+  const int64_t growth = int64_t(after.uordblks + after.hblkhd) - int64_t(before.uordblks + before.hblkhd);
+  std::printf("block of %d frames: %.2f MiB above a fresh instance\n", blocks.frames, double(growth) / (1 << 20));
+  EXPECT_LE(growth, kMaxGrowth);
+}
+
+// A render that grows the block size prepares the plug-in again; memory that runs out at any allocation of
+// that gives a silent block, and the next block sounds exactly as the same block does in an instance that
+// had the memory.
+TEST_F(AaxMemory, RenderOutOfMemoryAtAnyAllocationIsSilentAndRecovers) {
+  Blocks reference(4096, 3);
+  long allocations = 0;
+  {
+    auto inst = Make();
+    ASSERT_TRUE(inst);
+    reference.Render(*inst, 0, 512);
+    gAllocations = 0;
+    gCounting = true;
+    reference.Render(*inst, 2);
+    gCounting = false;
+    allocations = gAllocations.load();
+  }
+  ASSERT_GT(allocations, 0);
+  for (long n = 0; n < allocations; ++n) {
+    SCOPED_TRACE(n);
+    Blocks blocks(4096, 3);
+    auto inst = Make();
+    ASSERT_TRUE(inst);
+    blocks.Render(*inst, 0, 512);
+    tAllocationsBeforeFailure = n;
+    blocks.Render(*inst, 1);
+    tAllocationsBeforeFailure = -1;
+    EXPECT_TRUE(std::all_of(blocks.out[0].begin() + 4096, blocks.out[0].begin() + 8192, [](float v) { return v == 0.0f; }));
+    EXPECT_TRUE(std::all_of(blocks.out[1].begin() + 4096, blocks.out[1].begin() + 8192, [](float v) { return v == 0.0f; }));
+    blocks.Render(*inst, 2);
+    EXPECT_EQ(blocks.Block(0, 2), reference.Block(0, 2));
+    EXPECT_EQ(blocks.Block(1, 2), reference.Block(1, 2));
+  }
+}
+
+// Chunk and parameter calls with no memory at all: an error result or their ordinary answer, never an
+// exception; the same call with memory again succeeds.
+TEST_F(AaxMemory, NoChunkOrParameterCallThrowsWhenMemoryRunsOut) {
+  auto inst = Make();
+  ASSERT_TRUE(inst);
+  AAX_IEffectParameters& params = inst->Parameters();
+  const AAX_CTypeID id = inst->ChunkId();
+  std::vector<uint8_t> saved;
+  ASSERT_EQ(inst->SaveChunk(saved), AAX_SUCCESS);
+  std::vector<char> record(sizeof(AAX_SPlugInChunkHeader) + saved.size() + (1 << 16));
+  auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(record.data());
+  char text[64];
+  bool equal = false;
+  uint32_t size = 0;
+  auto load = [&] {
+    chunk->fSize = int32_t(saved.size());
+    std::memcpy(chunk->fData, saved.data(), saved.size());
+    return params.SetChunk(id, chunk);
+  };
+  struct Call {
+    const char* name;
+    std::function<AAX_Result()> run;
+  };
+  const std::vector<Call> calls = {
+      {"GetChunkSize", [&] { return params.GetChunkSize(id, &size); }},
+      {"GetChunk", [&] { return params.GetChunk(id, chunk); }},
+      {"SetChunk", load},
+      {"CompareActiveChunk", [&] { return params.CompareActiveChunk(chunk, &equal); }},
+      {"UpdateParameterNormalizedValue", [&] { return params.UpdateParameterNormalizedValue("2", 0.25, AAX_eUpdateSource_Unspecified); }},
+      {"GetParameterValueString", [&] { return params.GetParameterValueString("2", text, sizeof text); }},
+      {"GenerateCoefficients", [&] { return params.GenerateCoefficients(); }},
+      {"TimerWakeup", [&] { return params.TimerWakeup(); }},
+  };
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.name);
+    tAllocationsBeforeFailure = 0;
+    const AAX_Result failing = call.run();
+    tAllocationsBeforeFailure = -1;
+    EXPECT_TRUE(failing == AAX_SUCCESS || failing < 0) << failing;
+    EXPECT_EQ(call.run(), AAX_SUCCESS);
   }
 }
 

@@ -4,6 +4,7 @@
 // and the editor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -286,6 +287,27 @@ TEST_F(AaxModule, GrowsForLongerBlocksAndSurvivesBrokenRenderRecords) {
   // The intact record renders on.
   inst->Render(ins, outs, 64);
   EXPECT_TRUE(std::isfinite(ol[0]));
+}
+
+// A block longer than the largest prepared size (8192 frames) runs in pieces of it: it sounds as blocks of
+// that size do, and a block of a million frames and more is rendered, not refused.
+TEST_F(AaxModule, LongBlocksRunInPiecesOfTheLargestPreparedSize) {
+  constexpr int kPiece = 8192;
+  const Channels in = MakeTestMix(int(kRate), (4.0 * kPiece + 100) / kRate, 2);
+  ASSERT_EQ(in[0].size(), size_t(4 * kPiece + 100));
+  auto pieces = Make();
+  auto whole = Make();
+  ASSERT_TRUE(pieces && whole);
+  EXPECT_EQ(RenderAll(*whole, in, int(in[0].size())), RenderAll(*pieces, in, kPiece));
+
+  const int kHuge = (1 << 20) + 1;
+  std::vector<float> l(kHuge, 0.25f), r(kHuge, -0.25f), ol(kHuge, 7.0f), or_(kHuge, 7.0f);
+  const float* ins[2] = {l.data(), r.data()};
+  float* outs[2] = {ol.data(), or_.data()};
+  whole->Render(ins, outs, kHuge);
+  for (const auto* out : {&ol, &or_}) {
+    EXPECT_TRUE(std::all_of(out->begin(), out->end(), [](float v) { return std::isfinite(v) && v != 7.0f; }));
+  }
 }
 
 TEST_F(AaxModule, ChunkRoundTripRestoresParametersAndGivesTheSameAudio) {

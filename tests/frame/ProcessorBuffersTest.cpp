@@ -261,24 +261,27 @@ TEST(ProcessorBlockSize, SameSizeKeepsContentNewSizeClearsAndRepoints) {
 
   // Disconnected channels point at their scratch buffers; after a growth that moves them the pointers
   // follow, so the plug-in never reads a freed block.
+  // A size beyond the largest prepared one prepares that one.
   frame.ConnectChannels(kBusInput, 0, 2, false);
   frame.ChangeBlockSize(100000);
-  EXPECT_EQ(frame.GetBlockSize(), 100000);
+  const int last = IFxProcessor::kMaxPreparedFrames - 1;
+  EXPECT_EQ(frame.GetBlockSize(), IFxProcessor::kMaxPreparedFrames);
   for (int c = 0; c < 2; ++c) {
     double* p = frame.ChannelPointers(kBusInput)[c];
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p[0], 0.0);
-    EXPECT_EQ(p[99999], 0.0);
-    p[99999] = 1.0;
+    EXPECT_EQ(p[last], 0.0);
+    p[last] = 1.0;
   }
   frame.ClearScratchBuffers();
-  EXPECT_EQ(frame.ChannelPointers(kBusInput)[0][99999], 0.0);
+  EXPECT_EQ(frame.ChannelPointers(kBusInput)[0][last], 0.0);
 }
 
 // A host block longer than the prepared block size: every road grows the scratch buffers before using
-// them (under AddressSanitizer an overrun would stop the test).
+// them (under AddressSanitizer an overrun would stop the test), up to the largest prepared size; a longer
+// block is silence, never grown for (the bindings hand it over in pieces).
 TEST(ProcessorBlockSize, LongerHostBlockGrowsInsteadOfOverrunning) {
-  const int kLong = 5000;
+  const int kLong = 3000;
   {
     TestProcessor frame("1-1 2-2");
     ConnectAll(frame);
@@ -305,6 +308,23 @@ TEST(ProcessorBlockSize, LongerHostBlockGrowsInsteadOfOverrunning) {
     RunDoubleBlock(frame, longer, longerOut, kLong * 2, true);
     EXPECT_EQ(longerOut.data[0][kLong * 2 - 1], 0.5);
     EXPECT_EQ(frame.GetBlockSize(), kLong * 2);
+  }
+  {
+    const int kTooLong = IFxProcessor::kMaxPreparedFrames + 1;
+    TestProcessor frame("2-2");
+    ConnectAll(frame);
+    frame.ChangeBlockSize(64);
+    FloatBlock in(2, kTooLong, 0.5f), out(2, kTooLong, 9.0f);
+    RunFloatBlock(frame, in, out, kTooLong, false);
+    EXPECT_EQ(frame.GetBlockSize(), IFxProcessor::kMaxPreparedFrames);
+    EXPECT_EQ(frame.processCalls, 0);
+    EXPECT_EQ(out.data[0][kTooLong - 1], 0.0f);
+    // Bound from a frame on, a piece of the longer block runs.
+    frame.BindHostFloatBuffers(kBusInput, 0, 2, in.ptrs.data(), 1, kTooLong - 1);
+    frame.BindHostFloatBuffers(kBusOutput, 0, 2, out.ptrs.data(), 1, kTooLong - 1);
+    frame.ProcessFloatBuffers(1);
+    EXPECT_EQ(out.data[1][kTooLong - 1], 1.25f);
+    EXPECT_EQ(out.data[1][kTooLong - 2], 0.0f);
   }
 }
 
@@ -336,9 +356,9 @@ TEST(ProcessorBlockSize, WhenScratchCannotGrowTheBlockIsSilentNotOverrun) {
   EXPECT_EQ(out.data[0][2999], 1.25f);
   SetGrowBufferAllocator(nullptr);
 
-  // A size whose bytes do not fit a buffer at all leaves the buffers as they were.
+  // The largest size a host can announce prepares the largest prepared size, not a buffer of its bytes.
   frame.ChangeBlockSize(INT_MAX);
-  EXPECT_EQ(frame.GetBlockSize(), 3000);
+  EXPECT_EQ(frame.GetBlockSize(), IFxProcessor::kMaxPreparedFrames);
 }
 
 TEST(ProcessorHooks, MidiThruAndEmittingLists) {

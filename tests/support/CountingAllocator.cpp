@@ -9,19 +9,29 @@
 namespace tp_test {
 std::atomic<bool> gCounting{false};
 std::atomic<long> gAllocations{0};
+thread_local long tAllocationsBeforeFailure = -1;
 }  // namespace tp_test
 
 using tp_test::gAllocations;
 using tp_test::gCounting;
+using tp_test::tAllocationsBeforeFailure;
+
+namespace {
+void CountOrFail() {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (tAllocationsBeforeFailure == 0) throw std::bad_alloc();
+  if (tAllocationsBeforeFailure > 0) --tAllocationsBeforeFailure;
+}
+}  // namespace
 
 void* operator new(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  CountOrFail();
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, std::align_val_t align) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  CountOrFail();
   const std::size_t a = static_cast<std::size_t>(align);
   if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
   throw std::bad_alloc();
