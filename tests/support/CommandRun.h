@@ -1,12 +1,23 @@
-// A command line run through the shell, for the command-line tools' tests: what it printed and how it ended.
+// A command line run through the shell, for the command-line tools' tests: what it printed and how it ended;
+// and a command started in the background, for tests that interrupt it.
 #pragma once
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 struct CommandResult {
   int status;  // the exit code; -1 when the command did not exit by itself
@@ -28,3 +39,65 @@ inline CommandResult RunCommand(const std::string& cmd, const std::string& errFi
   r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
   return r;
 }
+
+// Polls until condition holds, for at most the given time; whether it held.
+inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A program run straight (no shell between, so a signal sent to it reaches it), its output to outFile and
+// its errors to errFile, with the interrupting signals at their default whatever this process does with them.
+class BackgroundCommand {
+ public:
+  BackgroundCommand(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    if (posix_spawn(&mPid, args[0], &files, &attr, args.data(), environ) != 0) mPid = -1;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&files);
+  }
+  // One that is still running when the test gives up is killed, never left behind.
+  ~BackgroundCommand() {
+    if (mPid > 0 && !mEnded) {
+      kill(mPid, SIGKILL);
+      waitpid(mPid, nullptr, 0);
+    }
+  }
+  BackgroundCommand(const BackgroundCommand&) = delete;
+  BackgroundCommand& operator=(const BackgroundCommand&) = delete;
+
+  bool Started() const { return mPid > 0; }
+  bool Running() {
+    if (mPid <= 0 || mEnded) return false;
+    if (waitpid(mPid, &mStatus, WNOHANG) == mPid) mEnded = true;
+    return !mEnded;
+  }
+  bool Signal(int sig) const { return mPid > 0 && !mEnded && kill(mPid, sig) == 0; }
+  // The waitpid status once it ended within the deadline; -1 otherwise.
+  int Wait(std::chrono::seconds deadline) {
+    if (!WaitUntil([&] { return !Running(); }, deadline)) return -1;
+    return mEnded ? mStatus : -1;
+  }
+
+ private:
+  pid_t mPid = -1;
+  int mStatus = 0;
+  bool mEnded = false;
+};
