@@ -14,7 +14,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "../support/CommandRun.h"
 #include "FileUtf8.h"
@@ -142,32 +141,15 @@ TEST(AaxHostCommand, AnInterruptedRenderLeavesNothingBehind) {
   const fs::path folder = WorkDir() / "interrupted";
   fs::create_directories(folder);
   const std::string out = (folder / "render.wav").string();
-  auto temporaries = [&] {
-    std::vector<fs::path> found;
-    for (const auto& e : fs::directory_iterator(folder))
-      if (fx::IsTemporaryName(e.path().filename().c_str())) found.push_back(e.path());
-    return found;
-  };
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     std::ofstream(out, std::ios::binary) << "old";
     // An hour at 96 kHz: far longer than the test waits.
-    BackgroundCommand host({std::getenv("TP_AAX_HOST"), std::getenv("TP_TARNEL_AAX_BUNDLE"), "--seconds", "3600",
-                            "--rate", "96000", "--out", out},
-                           (folder / "stdout.txt").string(), (folder / "stderr.txt").string());
-    ASSERT_TRUE(host.Started());
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          const auto temps = temporaries();
-          std::error_code ec;
-          return temps.size() == 1 && fs::file_size(temps[0], ec) > 65536;
-        },
-        std::chrono::seconds(120)))
-        << strsignal(sig);
-    ASSERT_TRUE(host.Signal(sig));
-    const int status = host.Wait(std::chrono::seconds(60));
-    ASSERT_TRUE(WIFEXITED(status)) << strsignal(sig) << ": status " << status;
+    const int status = InterruptMidRender({std::getenv("TP_AAX_HOST"), std::getenv("TP_TARNEL_AAX_BUNDLE"), "--seconds",
+                                           "3600", "--rate", "96000", "--out", out},
+                                          folder, 1, sig);
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << strsignal(sig) << ": status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << strsignal(sig);
-    EXPECT_TRUE(temporaries().empty()) << strsignal(sig);
+    EXPECT_TRUE(TemporariesIn(folder).empty()) << strsignal(sig);
     EXPECT_EQ(FileText(out), "old") << strsignal(sig);
   }
 }

@@ -380,32 +380,14 @@ TEST(RenderTool, AnInterruptedRenderLeavesNothingBehind) {
   }
   fs::resize_file(in, 44 + (uint64_t(1) << 30));
   const std::string out = (folder / "out.wav").string(), state = (folder / "state.bin").string();
-  auto temporaries = [&] {
-    std::vector<fs::path> found;
-    for (const auto& e : fs::directory_iterator(folder))
-      if (fx::IsTemporaryName(e.path().filename().c_str())) found.push_back(e.path());
-    return found;
-  };
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     std::ofstream(out, std::ios::binary) << "old render";
     std::ofstream(state, std::ios::binary) << "old state";
-    BackgroundCommand tool({std::getenv("TARNEL_RENDER"), "--in", in, "--out", out, "--state-out", state},
-                           (folder / "stdout.txt").string(), (folder / "stderr.txt").string());
-    ASSERT_TRUE(tool.Started());
-    // Under way: both temporaries made and the render's growing.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          const auto temps = temporaries();
-          std::error_code ec;
-          return temps.size() == 2 && std::max(fs::file_size(temps[0], ec), fs::file_size(temps[1], ec)) > 65536;
-        },
-        std::chrono::seconds(120)))
-        << strsignal(sig);
-    ASSERT_TRUE(tool.Signal(sig));
-    const int status = tool.Wait(std::chrono::seconds(60));
-    ASSERT_TRUE(WIFEXITED(status)) << strsignal(sig) << ": status " << status;
+    const int status =
+        InterruptMidRender({std::getenv("TARNEL_RENDER"), "--in", in, "--out", out, "--state-out", state}, folder, 2, sig);
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << strsignal(sig) << ": status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << strsignal(sig);
-    EXPECT_TRUE(temporaries().empty()) << strsignal(sig);
+    EXPECT_TRUE(TemporariesIn(folder).empty()) << strsignal(sig);
     EXPECT_EQ(FileText(out), "old render") << strsignal(sig);
     EXPECT_EQ(FileText(state), "old state") << strsignal(sig);
   }

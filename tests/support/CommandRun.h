@@ -8,14 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "FileUtf8.h"
 
 extern char** environ;
 
@@ -101,3 +105,31 @@ class BackgroundCommand {
   int mStatus = 0;
   bool mEnded = false;
 };
+
+// The temporaries (of the writers' own naming) standing in folder.
+inline std::vector<std::filesystem::path> TemporariesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (fx::IsTemporaryName(e.path().filename().c_str())) found.push_back(e.path());
+  return found;
+}
+
+// Starts a tool that renders into folder, waits until its `temporaries` stand there and one has grown past
+// 64 KiB (the render is under way, every output opened), then sends it sig. How it ended (a waitpid status),
+// or -1 when it did not get that far or did not end in time.
+inline int InterruptMidRender(const std::vector<std::string>& argv, const std::filesystem::path& folder,
+                              size_t temporaries, int sig) {
+  BackgroundCommand tool(argv, (folder / "stdout.txt").string(), (folder / "stderr.txt").string());
+  const bool underWay = tool.Started() && WaitUntil(
+                                              [&] {
+                                                const auto temps = TemporariesIn(folder);
+                                                std::error_code ec;
+                                                uintmax_t largest = 0;
+                                                for (const auto& t : temps)
+                                                  largest = std::max(largest, std::filesystem::file_size(t, ec));
+                                                return temps.size() == temporaries && largest > 65536;
+                                              },
+                                              std::chrono::seconds(120));
+  if (!underWay || !tool.Signal(sig)) return -1;
+  return tool.Wait(std::chrono::seconds(60));
+}
