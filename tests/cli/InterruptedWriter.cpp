@@ -5,7 +5,6 @@
 #include <cli/OutputSet.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 int main(int argc, char** argv) {

@@ -331,12 +331,12 @@ TEST(RenderTool, DevicesAndLinksAsTargets) {
 TEST(RenderTool, OutputsThatAreOneFileAreRefused) {
   const std::string in = WriteInput("one-in.wav", TestAudio(44100, 1, 0.3));
   const fs::path out = WorkDir() / "one-out.wav";
+  std::ofstream(out, std::ios::binary) << "old render";
   fs::create_symlink(out, WorkDir() / "one-link.wav");
+  fs::create_hard_link(out, WorkDir() / "one-hard.wav");
   const std::string spellings[] = {out.string(), (WorkDir() / "settings" / ".." / "one-out.wav").string(),
                                    (WorkDir() / "one-link.wav").string(), (WorkDir() / "one-hard.wav").string()};
   for (const std::string& state : spellings) {
-    std::ofstream(out, std::ios::binary) << "old render";
-    if (!fs::exists(WorkDir() / "one-hard.wav")) fs::create_hard_link(out, WorkDir() / "one-hard.wav");
     const Result r = Render("--direct --in " + in + " --out " + out.string() + " --state-out " + state);
     EXPECT_EQ(r.status, 2) << state;
     EXPECT_NE(r.err.find("--out '" + out.string() + "' and --state-out '" + state + "' are one file"),
