@@ -1,5 +1,6 @@
 #include "FileUtf8.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,23 @@ constexpr int kTemporaryAttempts = 16;
 
 std::atomic<TemporaryBitsSource> temporaryBitsSource{nullptr};
 
+// Where the final name of a path starts, separators of both kinds understood.
+size_t FinalNameStart(const char* path) {
+  size_t start = 0;
+  for (size_t i = 0; path[i]; ++i) {
+    if (path[i] == '/' || path[i] == '\\') start = i + 1;
+  }
+  return start;
+}
+
+// The folder part of a path; "." for a bare name.
+std::string FolderOf(const char* path) {
+  const size_t start = FinalNameStart(path);
+  if (start == 0) return ".";
+  if (start == 1) return std::string(path, 1);
+  return std::string(path, start - 1);
+}
+
 bool NextTemporaryBits(uint64_t& bits) {
   if (const TemporaryBitsSource source = temporaryBitsSource.load(std::memory_order_acquire)) {
     bits = source();
@@ -33,7 +51,18 @@ bool NextTemporaryBits(uint64_t& bits) {
 std::string TemporaryNameFor(const char* target, uint64_t bits) {
   char digits[kTemporaryDigits + 1];
   std::snprintf(digits, sizeof(digits), "%016llx", static_cast<unsigned long long>(bits));
-  return std::string(target ? target : "") + kTemporaryMark + digits;
+  const std::string path = target ? target : "";
+  // A target whose name leaves no room for the mark and digits lends its temporary only the start of its
+  // name, cut between characters: the file system takes any name up to its limit, so ours must too.
+  const size_t nameStart = FinalNameStart(path.c_str());
+  const size_t reserve = kTemporaryMarkLength + kTemporaryDigits;
+  const size_t limit = NameLimitBytes(FolderOf(path.c_str()).c_str());
+  size_t keep = path.size() - nameStart;
+  if (keep + reserve > limit) {
+    keep = std::min(keep, limit > reserve ? limit - reserve : size_t(1));
+    while (keep > 1 && (static_cast<unsigned char>(path[nameStart + keep]) & 0xC0) == 0x80) --keep;
+  }
+  return path.substr(0, nameStart + keep) + kTemporaryMark + digits;
 }
 
 bool IsTemporaryName(const char* name) {
@@ -98,20 +127,9 @@ bool CommitTemporaryUtf8(const char* temp, const char* target) {
   return false;
 }
 
-namespace {
-
-// The folder part of a path, separators of both kinds understood; "." for a bare name.
-std::string FolderOf(const char* path) {
-  const char* last = nullptr;
-  for (const char* p = path; *p; ++p) {
-    if (*p == '/' || *p == '\\') last = p;
-  }
-  if (!last) return ".";
-  if (last == path) return std::string(path, 1);
-  return std::string(path, size_t(last - path));
+void RemoveStaleTemporariesBeside(const char* target) {
+  if (target && target[0] != '\0') RemoveStaleTemporaries(FolderOf(target).c_str());
 }
-
-}  // namespace
 
 bool WriteFileReplacing(const char* path, const void* data, size_t size) {
   if (!path || path[0] == '\0' || (size > 0 && !data)) {
@@ -130,7 +148,7 @@ bool WriteFileReplacing(const char* path, const void* data, size_t size) {
       errno = EEXIST;
       return false;
   }
-  RemoveStaleTemporaries(FolderOf(path).c_str());
+  RemoveStaleTemporariesBeside(path);
 
   std::string temp;
   FILE* f = CreateTemporaryBeside(path, temp);

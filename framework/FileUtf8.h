@@ -40,6 +40,7 @@ FILE* CreateNewFileUtf8(const char* path);
 // link or device at the name makes creation fail), retrying on a clash a bounded number of times. Returns the
 // file open for binary writing and sets tempPath; null (errno set) on failure.
 // The name is TemporaryNameFor(target, bits): "<target>.tmp-" followed by 16 lowercase hexadecimal digits.
+// A target name too long to take those 21 bytes within the folder's name limit lends only its start.
 FILE* CreateTemporaryBeside(const char* target, std::string& tempPath);
 
 // Renames temp over target only when target is missing or is a regular file (checked without following
@@ -69,6 +70,9 @@ constexpr int64_t kStaleTemporarySeconds = 60 * 60;
 // Removes the temporary files (IsTemporaryName) of folder that are regular files and were last written at
 // least minAgeSeconds ago. Anything else, and anything that cannot be looked at, stays.
 void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds = kStaleTemporarySeconds);
+
+// RemoveStaleTemporaries for the folder that target is in.
+void RemoveStaleTemporariesBeside(const char* target);
 
 // Writes size bytes to path through a temporary file in the same folder (CreateTemporaryBeside) that replaces
 // path only when every byte was written, flushed and closed (CommitTemporaryUtf8). A path at which something

@@ -102,6 +102,14 @@ void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds) {
 
 bool SystemRandomBits(uint64_t& bits) { return getentropy(&bits, sizeof(bits)) == 0; }
 
+size_t NameLimitBytes(const char* folder) {
+  const int saved = errno;
+  const long limit = pathconf(folder, _PC_NAME_MAX);
+  errno = saved;
+  // No answer, or no limit: the common one.
+  return limit > 0 ? size_t(limit) : 255;
+}
+
 bool ReplaceFileUtf8(const char* source, const char* target) { return std::rename(source, target) == 0; }
 
 bool RemoveFileUtf8(const char* path) { return std::remove(path) == 0; }

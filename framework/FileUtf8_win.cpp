@@ -117,9 +117,10 @@ FILE* CreateNewFileUtf8(const char* path) {
   }
   WideFromUtf8 wide(path);
   // CREATE_NEW fails on anything at the name, a link included, so nothing is followed.
-  // Not shared for deleting: while it is open nobody removes it, not even as a stale temporary.
-  const HANDLE h =
-      CreateFileW(Wide(wide), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Not shared for deleting: while it is open nobody removes it, not even as a stale temporary. The right to
+  // delete is the writer's own: a writer that is interrupted marks it for deletion through this handle.
+  const HANDLE h = CreateFileW(Wide(wide), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     errno = ErrnoFromWin32(GetLastError());
     return nullptr;
@@ -212,6 +213,10 @@ bool SystemRandomBits(uint64_t& bits) {
   return BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&bits), sizeof(bits), BCRYPT_USE_SYSTEM_PREFERRED_RNG) >=
          0;
 }
+
+// Windows counts 255 UTF-16 units, never more than the UTF-8 bytes; under wine the Unix file system beneath
+// counts the bytes themselves.
+size_t NameLimitBytes(const char*) { return 255; }
 
 bool ReplaceFileUtf8(const char* source, const char* target) {
   WideFromUtf8 from(source);

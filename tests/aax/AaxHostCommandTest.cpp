@@ -2,6 +2,7 @@
 // temporary that replaces the old one only when complete and every check after the render passed, with a
 // non-zero exit and the reason on any failure.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -166,6 +167,25 @@ TEST(AaxHostCommand, AFailedCheckAfterTheRenderKeepsTheOldFile) {
   EXPECT_TRUE(r.err.empty()) << r.err;
   EXPECT_NE(r.out.find("wrote " + out + "\naax-host: ok\n"), std::string::npos) << r.out;
   EXPECT_EQ(FileText(out).size(), 44u + 8820u * 2 * 4);
+}
+
+// Interrupted mid-render, aax-host removes its temporary, keeps the old file and exits with 128 + the
+// signal's number.
+TEST(AaxHostCommand, AnInterruptedRenderLeavesNothingBehind) {
+  const fs::path folder = WorkDir() / "interrupted";
+  fs::create_directories(folder);
+  const std::string out = (folder / "render.wav").string();
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    std::ofstream(out, std::ios::binary) << "old";
+    // An hour at 96 kHz: far longer than the test waits.
+    const int status = InterruptMidRender({std::getenv("TP_AAX_HOST"), std::getenv("TP_TARNEL_AAX_BUNDLE"), "--seconds",
+                                           "3600", "--rate", "96000", "--out", out},
+                                          folder, 1, sig);
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << strsignal(sig) << ": status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << strsignal(sig);
+    EXPECT_TRUE(TemporariesIn(folder).empty()) << strsignal(sig);
+    EXPECT_EQ(FileText(out), "old") << strsignal(sig);
+  }
 }
 
 }  // namespace

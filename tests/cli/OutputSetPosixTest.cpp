@@ -36,6 +36,34 @@ TEST_F(OutputSetPosixTest, ALinkToARegularFileReplacesThatFileAndStaysALink) {
   EXPECT_EQ(Temporaries(), 0);
 }
 
+// A link is one file with what it leads to, a linked folder with the folder; a device is written straight,
+// so two outputs into /dev/null lose nothing and are let be.
+TEST_F(OutputSetPosixTest, LinksAreOneFileWithWhatTheyLeadTo) {
+  Write(Path("real.bin"), "old");
+  fs::create_directories(dir / "folder");
+  fs::create_symlink("real.bin", dir / "link.bin");
+  fs::create_symlink("folder", dir / "linked-folder");
+  fs::create_symlink("/dev/null", dir / "null-link");
+  const struct {
+    std::string a, b;
+    bool one;
+  } cases[] = {
+      {Path("real.bin"), Path("link.bin"), true},
+      {Path("folder/new.bin"), Path("linked-folder/new.bin"), true},
+      {Path("folder/new.bin"), Path("linked-folder/other.bin"), false},
+      {"/dev/null", Path("null-link"), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cli::OutputSet::SameFile(c.a, c.b), c.one) << c.a << " " << c.b;
+    cli::OutputSet set;
+    std::string error;
+    ASSERT_NE(set.Open(c.a, false, error), nullptr) << error;
+    EXPECT_EQ(set.Open(c.b, false, error) == nullptr, c.one) << c.a << " " << c.b << ": " << error;
+  }
+  EXPECT_EQ(Read(Path("real.bin")), "old");
+  EXPECT_TRUE(fs::is_empty(dir / "folder"));
+}
+
 TEST_F(OutputSetPosixTest, LinksToNothingOrToAFolderAreRefused) {
   fs::create_directories(dir / "folder");
   fs::create_symlink("missing.bin", dir / "dangling.bin");

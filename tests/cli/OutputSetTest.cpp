@@ -81,6 +81,84 @@ TEST_F(OutputSetTest, ATargetThatBecameAFolderStopsTheWholeCommit) {
   EXPECT_EQ(Listing(), "a.bin b.bin");
 }
 
+// Two names of one file, whether it exists or not, are one output; two outputs to it would keep only the one
+// committed last. The second is refused with both names, and nothing is written.
+TEST_F(OutputSetTest, TwoNamesOfOneFileAreRefused) {
+  fs::create_directories(dir / "sub");
+  Write(Path("old.bin"), "old");
+  fs::create_hard_link(dir / "old.bin", dir / "hard.bin");
+#ifdef _WIN32
+  const bool caseBlind = true;
+#else
+  const bool caseBlind = false;
+#endif
+  const struct {
+    const char *a, *b;
+    bool one;
+  } cases[] = {
+      {"old.bin", "old.bin", true},
+      {"old.bin", "sub/../old.bin", true},
+      {"old.bin", "./sub/.././old.bin", true},
+      {"old.bin", "hard.bin", true},
+      {"new.bin", "new.bin", true},
+      {"new.bin", "sub/../new.bin", true},
+      {"new.bin", "NEW.bin", caseBlind},
+      {"old.bin", "new.bin", false},
+      {"new.bin", "sub/new.bin", false},
+  };
+  for (const auto& c : cases) {
+    const std::string a = Path(c.a), b = planted::Utf8(dir) + "/" + c.b;
+    EXPECT_EQ(cli::OutputSet::SameFile(a, b), c.one) << c.a << " " << c.b;
+    cli::OutputSet set;
+    std::string error;
+    ASSERT_NE(set.Open(a, false, error), nullptr) << error;
+    FILE* second = set.Open(b, false, error);
+    EXPECT_EQ(second == nullptr, c.one) << c.a << " " << c.b;
+    if (c.one) {
+      EXPECT_EQ(error, "'" + a + "' and '" + b + "' are one file");
+    }
+  }
+  EXPECT_EQ(Read(Path("old.bin")), "old");
+  EXPECT_EQ(Listing(), "hard.bin old.bin sub");
+}
+
+// Temporaries left by a run that was killed, an hour ago or more, go when an output is next opened in their
+// folder, shortened names of long targets among them; a younger one may still be written and stays.
+TEST_F(OutputSetTest, StaleTemporariesGoWhenTheFolderIsNextWritten) {
+  const std::string stale = fx::TemporaryNameFor(Path("out.wav").c_str(), 1);
+  const std::string staleLong = fx::TemporaryNameFor(Path(std::string(250, 'l').c_str()).c_str(), 2);
+  const std::string fresh = fx::TemporaryNameFor(Path("out.wav").c_str(), 3);
+  const std::string notOurs = Path("out.wav.tmp-1");
+  for (const std::string& f : {stale, staleLong, fresh, notOurs}) Write(f, "partial");
+  for (const std::string& f : {stale, staleLong, notOurs})
+    ASSERT_TRUE(planted::SetWrittenSecondsAgo(planted::FromUtf8(f), 2 * fx::kStaleTemporarySeconds));
+  cli::OutputSet set;
+  std::string error;
+  FILE* f = set.Open(Path("state.bin"), false, error);
+  ASSERT_NE(f, nullptr) << error;
+  ASSERT_TRUE(set.Commit(error)) << error;
+  EXPECT_FALSE(fs::exists(planted::FromUtf8(stale)));
+  EXPECT_FALSE(fs::exists(planted::FromUtf8(staleLong)));
+  EXPECT_EQ(Read(fresh), "partial");
+  EXPECT_EQ(Read(notOurs), "partial");
+}
+
+// Any name the file system takes is written, up to 255 bytes, though its temporary's name is longer.
+TEST_F(OutputSetTest, LongNamesAreWritten) {
+  for (size_t length : {234, 235, 250, 255}) {
+    const std::string target = Path(std::string(length, 'n').c_str());
+    Write(target, "old");
+    cli::OutputSet set;
+    std::string error;
+    FILE* f = set.Open(target, true, error);
+    ASSERT_NE(f, nullptr) << length << ": " << error;
+    std::fputs("new", f);
+    ASSERT_TRUE(set.Commit(error)) << length << ": " << error;
+    EXPECT_EQ(Read(target), "new") << length;
+    EXPECT_EQ(Temporaries(), 0) << length;
+  }
+}
+
 uint64_t gNextBits = 0;
 uint64_t CountingBits() { return ++gNextBits; }
 

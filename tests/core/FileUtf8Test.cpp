@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -326,6 +327,35 @@ TEST(TemporaryName, Pattern) {
   };
   for (const auto& c : cases) EXPECT_EQ(fx::IsTemporaryName(c.name), c.temporary) << c.name;
   EXPECT_FALSE(fx::IsTemporaryName(nullptr));
+}
+
+// A name the file system takes, up to 255 bytes, has a temporary name it takes too: only the start of the
+// target's name, cut between characters, still of the temporaries' pattern.
+TEST_F(FileUtf8, LongTargetNamesLendTheirTemporariesOnlyTheirStart) {
+  const std::string e = "\xc3\xa9";  // two bytes in UTF-8, one unit in UTF-16
+  const struct {
+    std::string name;
+    size_t kept;  // bytes of the name in the temporary's
+  } cases[] = {
+      {std::string(234, 'a'), 234},
+      {std::string(235, 'a'), 234},
+      {std::string(255, 'a'), 234},
+      {[&] { std::string n = "x"; for (int i = 0; i < 127; ++i) n += e; return n; }(), 233},  // cut inside a character
+  };
+  for (const auto& c : cases) {
+    const fs::path target = inside / FromUtf8(c.name);
+    const std::string temp = Temp(target, 0x0123456789abcdefull);
+    const std::string name = Utf8(FromUtf8(temp).filename());
+    EXPECT_EQ(name, c.name.substr(0, c.kept) + ".tmp-0123456789abcdef") << c.name.size();
+    EXPECT_TRUE(fx::IsTemporaryName(name.c_str())) << c.name.size();
+    std::string made;
+    FILE* f = fx::CreateTemporaryBeside(Utf8(target).c_str(), made);
+    ASSERT_NE(f, nullptr) << c.name.size() << ": " << std::strerror(errno);
+    std::fclose(f);
+    EXPECT_EQ(Utf8(FromUtf8(made).filename()).size(), name.size()) << c.name.size();
+    ASSERT_TRUE(fx::WriteFileReplacing(Utf8(target).c_str(), "x", 1)) << c.name.size() << ": " << std::strerror(errno);
+    EXPECT_EQ(ReadAll(target), "x");
+  }
 }
 
 }  // namespace

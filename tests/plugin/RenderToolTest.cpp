@@ -15,7 +15,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sndfile.h>
@@ -324,6 +326,73 @@ TEST(RenderTool, DevicesAndLinksAsTargets) {
   std::string error;
   ASSERT_TRUE(ReadAudioFile(real, b, error)) << error;
   EXPECT_EQ(b.Frames(), static_cast<long>(0.3 * 44100));
+}
+
+// Two outputs that are one file, by any name (another spelling, a link, a hard link), would leave only the
+// state: refused before anything is written, with exit status 2 and both options named.
+TEST(RenderTool, OutputsThatAreOneFileAreRefused) {
+  const std::string in = WriteInput("one-in.wav", TestAudio(44100, 1, 0.3));
+  const fs::path out = WorkDir() / "one-out.wav";
+  std::ofstream(out, std::ios::binary) << "old render";
+  fs::create_symlink(out, WorkDir() / "one-link.wav");
+  fs::create_hard_link(out, WorkDir() / "one-hard.wav");
+  const std::string spellings[] = {out.string(), (WorkDir() / "settings" / ".." / "one-out.wav").string(),
+                                   (WorkDir() / "one-link.wav").string(), (WorkDir() / "one-hard.wav").string()};
+  for (const std::string& state : spellings) {
+    const Result r = Render("--direct --in " + in + " --out " + out.string() + " --state-out " + state);
+    EXPECT_EQ(r.status, 2) << state;
+    EXPECT_NE(r.err.find("--out '" + out.string() + "' and --state-out '" + state + "' are one file"),
+              std::string::npos) << r.err;
+    EXPECT_EQ(FileText(out.string()), "old render") << state;
+    EXPECT_EQ(Temporaries(), 0) << state;
+  }
+}
+
+// Any name the file system takes is written, the longest (255 bytes) too.
+TEST(RenderTool, TheLongestOutputNamesAreWritten) {
+  const std::string in = WriteInput("long-in.wav", TestAudio(44100, 1, 0.3));
+  const std::string out = (WorkDir() / (std::string(251, 'o') + ".wav")).string();
+  const std::string state = (WorkDir() / std::string(255, 's')).string();
+  const Result r = Render("--direct --in " + in + " --out " + out + " --state-out " + state);
+  ASSERT_EQ(r.status, 0) << r.err;
+  AudioBuffer b;
+  std::string error;
+  ASSERT_TRUE(ReadAudioFile(out, b, error)) << error;
+  EXPECT_EQ(b.Frames(), static_cast<long>(0.3 * 44100));
+  EXPECT_GT(fs::file_size(state), 0u);
+  EXPECT_EQ(Temporaries(), 0);
+}
+
+// Interrupted mid-render, the tool removes both temporaries, keeps the old targets and exits with 128 + the
+// signal's number. The input is a WAV of hours of silence, held sparse, so the render is still under way.
+TEST(RenderTool, AnInterruptedRenderLeavesNothingBehind) {
+  const fs::path folder = WorkDir() / "interrupted";
+  fs::create_directories(folder);
+  const std::string in = (folder / "hours.wav").string();
+  {
+    const uint32_t dataBytes = 1u << 30, rate = 8000;
+    std::ofstream f(in, std::ios::binary);
+    auto put = [&](uint32_t v, int bytes) { f.write(reinterpret_cast<const char*>(&v), bytes); };
+    f << "RIFF";
+    put(36 + dataBytes, 4);
+    f << "WAVEfmt ";
+    put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
+    f << "data";
+    put(dataBytes, 4);
+  }
+  fs::resize_file(in, 44 + (uint64_t(1) << 30));
+  const std::string out = (folder / "out.wav").string(), state = (folder / "state.bin").string();
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    std::ofstream(out, std::ios::binary) << "old render";
+    std::ofstream(state, std::ios::binary) << "old state";
+    const int status =
+        InterruptMidRender({std::getenv("TARNEL_RENDER"), "--in", in, "--out", out, "--state-out", state}, folder, 2, sig);
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << strsignal(sig) << ": status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << strsignal(sig);
+    EXPECT_TRUE(TemporariesIn(folder).empty()) << strsignal(sig);
+    EXPECT_EQ(FileText(out), "old render") << strsignal(sig);
+    EXPECT_EQ(FileText(state), "old state") << strsignal(sig);
+  }
 }
 
 // A WAV file cut short, or whose data chunk claims more than the file holds, is rendered as far as it goes;

@@ -1,12 +1,27 @@
-// A command line run through the shell, for the command-line tools' tests: what it printed and how it ended.
+// A command line run through the shell, for the command-line tools' tests: what it printed and how it ended;
+// and a command started in the background, for tests that interrupt it.
 #pragma once
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "FileUtf8.h"
+
+extern char** environ;
 
 struct CommandResult {
   int status;  // the exit code; -1 when the command did not exit by itself
@@ -27,4 +42,94 @@ inline CommandResult RunCommand(const std::string& cmd, const std::string& errFi
   std::ifstream e(errFile, std::ios::binary);
   r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
   return r;
+}
+
+// Polls until condition holds, for at most the given time; whether it held.
+inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A program run straight (no shell between, so a signal sent to it reaches it), its output to outFile and
+// its errors to errFile, with the interrupting signals at their default whatever this process does with them.
+class BackgroundCommand {
+ public:
+  BackgroundCommand(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    if (posix_spawn(&mPid, args[0], &files, &attr, args.data(), environ) != 0) mPid = -1;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&files);
+  }
+  // One that is still running when the test gives up is killed, never left behind.
+  ~BackgroundCommand() {
+    if (mPid > 0 && !mEnded) {
+      kill(mPid, SIGKILL);
+      waitpid(mPid, nullptr, 0);
+    }
+  }
+  BackgroundCommand(const BackgroundCommand&) = delete;
+  BackgroundCommand& operator=(const BackgroundCommand&) = delete;
+
+  bool Started() const { return mPid > 0; }
+  bool Running() {
+    if (mPid <= 0 || mEnded) return false;
+    if (waitpid(mPid, &mStatus, WNOHANG) == mPid) mEnded = true;
+    return !mEnded;
+  }
+  bool Signal(int sig) const { return mPid > 0 && !mEnded && kill(mPid, sig) == 0; }
+  // The waitpid status once it ended within the deadline; -1 otherwise.
+  int Wait(std::chrono::seconds deadline) {
+    if (!WaitUntil([&] { return !Running(); }, deadline)) return -1;
+    return mEnded ? mStatus : -1;
+  }
+
+ private:
+  pid_t mPid = -1;
+  int mStatus = 0;
+  bool mEnded = false;
+};
+
+// The temporaries (of the writers' own naming) standing in folder.
+inline std::vector<std::filesystem::path> TemporariesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (fx::IsTemporaryName(e.path().filename().c_str())) found.push_back(e.path());
+  return found;
+}
+
+// Starts a tool that renders into folder, waits until its `temporaries` stand there and one has grown past
+// 64 KiB (the render is under way, every output opened), then sends it sig. How it ended (a waitpid status),
+// or -1 when it did not get that far or did not end in time.
+inline int InterruptMidRender(const std::vector<std::string>& argv, const std::filesystem::path& folder,
+                              size_t temporaries, int sig) {
+  BackgroundCommand tool(argv, (folder / "stdout.txt").string(), (folder / "stderr.txt").string());
+  const bool underWay = tool.Started() && WaitUntil(
+                                              [&] {
+                                                const auto temps = TemporariesIn(folder);
+                                                std::error_code ec;
+                                                uintmax_t largest = 0;
+                                                for (const auto& t : temps)
+                                                  largest = std::max(largest, std::filesystem::file_size(t, ec));
+                                                return temps.size() == temporaries && largest > 65536;
+                                              },
+                                              std::chrono::seconds(120));
+  if (!underWay || !tool.Signal(sig)) return -1;
+  return tool.Wait(std::chrono::seconds(60));
 }

@@ -115,6 +115,9 @@ Options ParseOptions(int argc, char** argv) {
   if (o.haveFormat && o.format == SampleFormat::Float && IsFlac(o.out))
     throw Failure{"FLAC cannot hold float samples: use --format pcm16 or pcm24, or a .wav or .aiff output", 2};
   if (o.direct && !o.bundle.empty()) throw Failure{"--bundle and --direct exclude each other", 2};
+  // Written one after the other, the state would replace the render.
+  if (!o.out.empty() && !o.stateOut.empty() && cli::OutputSet::SameFile(o.out, o.stateOut))
+    throw Failure{"--out '" + o.out + "' and --state-out '" + o.stateOut + "' are one file: name two files", 2};
   if (!HostedModeAvailable()) {
     if (!o.bundle.empty()) throw Failure{"this build cannot host the VST 3 bundle (--bundle); it renders in-process", 2};
     o.direct = true;

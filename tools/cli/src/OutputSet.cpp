@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "FileUtf8.h"
+#include "Interruption.h"
 #include "OutputTarget.h"
 
 namespace cli {
@@ -14,18 +15,33 @@ std::string Reason(int err) { return err ? std::strerror(err) : "unknown error";
 
 }  // namespace
 
-OutputSet::OutputSet() { detail::ReportWriteSignalsAsErrors(); }
+OutputSet::OutputSet() {
+  detail::ReportWriteSignalsAsErrors();
+  detail::RemoveTemporariesOnInterruption();
+}
 
 OutputSet::~OutputSet() { Discard(); }
 
 void OutputSet::Discard() {
   for (Output& o : mOutputs) {
+    detail::InterruptionsHeld held;
     if (o.file) std::fclose(o.file);
     o.file = nullptr;
     if (!o.temp.empty()) fx::RemoveFileUtf8(o.temp.c_str());
     o.temp.clear();
+    detail::DisarmTemporary(o.slot);
   }
   mOutputs.clear();
+}
+
+bool OutputSet::SameFile(const std::string& a, const std::string& b) {
+  detail::TargetChoice ca, cb;
+  std::string ignored;
+  // Outputs written straight are not compared: two of them into one device (/dev/null) lose nothing.
+  if (!detail::ChooseTarget(a, ca, ignored) || !detail::ChooseTarget(b, cb, ignored) || ca.straight || cb.straight)
+    return false;
+  detail::TargetIdentity ia, ib;
+  return detail::IdentifyTarget(ca.path, ia) && detail::IdentifyTarget(cb.path, ib) && ia == ib;
 }
 
 FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& error) {
@@ -42,10 +58,27 @@ FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& err
     if (!o.file) return nullptr;
   } else {
     o.path = choice.path;
+    // Two outputs into one file would leave only the one committed last.
+    for (const Output& other : mOutputs) {
+      if (!other.temp.empty() && SameFile(other.target, target)) {
+        error = "'" + other.target + "' and '" + target + "' are one file";
+        return nullptr;
+      }
+    }
+    // What killed runs left beside it goes now, as the plug-in's own files do when their folder is written.
+    fx::RemoveStaleTemporariesBeside(o.path.c_str());
+    detail::InterruptionsHeld held;
     errno = 0;
     o.file = fx::CreateTemporaryBeside(o.path.c_str(), o.temp);
     if (!o.file) {
       error = "cannot create a temporary file beside '" + target + "': " + Reason(errno);
+      return nullptr;
+    }
+    o.slot = detail::ArmTemporary(o.temp, o.file);
+    if (o.slot < 0) {
+      std::fclose(o.file);
+      fx::RemoveFileUtf8(o.temp.c_str());
+      error = "cannot write '" + target + "': too many outputs at once";
       return nullptr;
     }
   }
@@ -64,11 +97,15 @@ bool OutputSet::Commit(std::string& error) {
     errno = 0;
     if (done && std::fflush(o.file) != 0) done = false, err = errno;
     if (done && !o.temp.empty() && !fx::SyncFile(o.file)) done = false, err = errno;
-    if (std::fclose(o.file) != 0 && done) {
-      done = false;
-      err = errno;
+    {
+      detail::InterruptionsHeld held;
+      if (std::fclose(o.file) != 0 && done) {
+        done = false;
+        err = errno;
+      }
+      o.file = nullptr;
+      detail::TemporaryClosed(o.slot);
     }
-    o.file = nullptr;
     if (!done && ok) {
       error = "cannot write '" + o.target + "': " + Reason(err);
       ok = false;
@@ -85,16 +122,22 @@ bool OutputSet::Commit(std::string& error) {
       ok = false;
     }
   }
-  for (Output& o : mOutputs) {
-    if (!ok) break;
-    if (o.temp.empty()) continue;
-    errno = 0;
-    if (!fx::CommitTemporaryUtf8(o.temp.c_str(), o.path.c_str())) {
-      error = "cannot move the finished file into place at '" + o.target + "': " + Reason(errno);
-      ok = false;
-      break;
+  // An interruption waits until every temporary has replaced its target, so none is left half committed.
+  {
+    detail::InterruptionsHeld held;
+    for (Output& o : mOutputs) {
+      if (!ok) break;
+      if (o.temp.empty()) continue;
+      errno = 0;
+      if (!fx::CommitTemporaryUtf8(o.temp.c_str(), o.path.c_str())) {
+        error = "cannot move the finished file into place at '" + o.target + "': " + Reason(errno);
+        ok = false;
+        break;
+      }
+      o.temp.clear();
+      detail::DisarmTemporary(o.slot);
+      o.slot = -1;
     }
-    o.temp.clear();
   }
   Discard();
   return ok;

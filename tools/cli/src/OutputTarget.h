@@ -1,5 +1,6 @@
 #pragma once
 // The platform part of OutputSet: what a named target is, and opening a device or FIFO straight.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -17,6 +18,18 @@ bool ChooseTarget(const std::string& target, TargetChoice& choice, std::string& 
 // The platform's part of ChooseTarget: a target that is neither missing, a regular file nor a folder (a link,
 // a device, a FIFO, a socket).
 bool ChooseOtherTarget(const std::string& target, TargetChoice& choice, std::string& error);
+
+// Which file a target that is replaced through a temporary names, so two names of one file (another
+// spelling, a link, a hard link) are told from two files: the file's own identity when it exists (device and
+// inode; volume serial and file index), else its folder's identity and its final name.
+struct TargetIdentity {
+  uint64_t volume = 0, file = 0;
+  std::string name;  // empty for a file that exists
+  bool operator==(const TargetIdentity&) const = default;
+};
+
+// The identity of path (a ChooseTarget path); false when it cannot be had.
+bool IdentifyTarget(const std::string& path, TargetIdentity& id);
 
 // Opens a device or FIFO for writing without waiting: a FIFO nobody reads from is refused. Refuses what turns
 // out to be a regular file or folder, and (seekable) what cannot seek. Null with a one-line reason.

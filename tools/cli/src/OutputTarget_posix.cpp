@@ -39,6 +39,23 @@ bool ChooseOtherTarget(const std::string& target, TargetChoice& choice, std::str
   return true;
 }
 
+bool IdentifyTarget(const std::string& path, TargetIdentity& id) {
+  // Followed through links, as the file is written through them.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    id = {uint64_t(st.st_dev), uint64_t(st.st_ino), std::string()};
+    return true;
+  }
+  if (errno != ENOENT) return false;
+  // Not there yet: where it would be made. Its folder's identity catches "x", "./x", "a/../x" and a linked
+  // folder alike.
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (stat(folder.c_str(), &st) != 0) return false;
+  id = {uint64_t(st.st_dev), uint64_t(st.st_ino), path.substr(slash == std::string::npos ? 0 : slash + 1)};
+  return !id.name.empty();
+}
+
 FILE* OpenStraight(const std::string& target, bool seekable, std::string& error) {
   // Non-blocking, so a FIFO with no reader fails at once (ENXIO) instead of holding the tool; once open,
   // writes block as usual while a slow reader catches up.

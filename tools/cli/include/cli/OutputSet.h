@@ -3,7 +3,10 @@
 // created exclusively beside its target, under a name that cannot be guessed; the temporaries replace their
 // targets only once every output of the run has been written in full. A device or FIFO named as a target is
 // written straight into instead (`--state-out /dev/null`); a folder is refused; a symbolic link is followed
-// to the regular file it names, which is replaced as if named itself.
+// to the regular file it names, which is replaced as if named itself. Two outputs that are one file are
+// refused. An interrupted run (SIGINT, SIGTERM, SIGHUP; Ctrl-C or a closed console on Windows) removes its
+// temporaries and exits with 128 + the signal's number; temporaries that a killed run left an hour ago or
+// more go when an output is next opened in their folder.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,7 +25,13 @@ class OutputSet {
   // in error. seekable: the format goes back to finish its header, so a target written straight must allow
   // seeking (a FIFO is then refused). A FIFO is opened only when a reader has it open already: the tool never
   // waits for one. The file stays owned by the set.
+  // A target that is one file with an output opened before is refused.
   FILE* Open(const std::string& target, bool seekable, std::string& error);
+
+  // Whether two targets name one file that would be replaced through a temporary: the same name, another
+  // spelling of it, a symbolic or a hard link. Targets written straight (a device, a FIFO) are never one
+  // file here, and neither are targets that cannot be looked at (Open says why).
+  static bool SameFile(const std::string& a, const std::string& b);
 
   // Flushes and closes every output (temporaries are synced to the disk first), then moves every temporary
   // over its target. False with a one-line reason when any output could not be finished or a target is no
@@ -36,6 +45,7 @@ class OutputSet {
     std::string path;    // what is replaced: the target, or the regular file a link at the target names
     std::string temp;    // empty for an output written straight
     FILE* file = nullptr;
+    int slot = -1;  // where an interruption finds the temporary
   };
   void Discard();
 

@@ -1,0 +1,55 @@
+// An interrupted writer on Windows: Ctrl-C removes its temporaries, keeps its targets and ends it with 130,
+// as SIGINT ends it on POSIX. The event goes to every process of this test's own console.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "OutputFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using InterruptionWinTest = OutputFolderTest;
+
+BOOL WINAPI StayAlive(DWORD) { return TRUE; }
+
+TEST_F(InterruptionWinTest, CtrlCRemovesTheTemporariesAndEndsWith130) {
+  Write(Path("a.bin"), "old a");
+  // A console of its own, so the event reaches only this test and its writer; the test lives on.
+  FreeConsole();
+  ASSERT_TRUE(AllocConsole());
+  ASSERT_TRUE(SetConsoleCtrlHandler(&StayAlive, TRUE));
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  const fs::path writer = fs::path(self).parent_path() / "cli_interrupted_writer.exe";
+  std::wstring cmd = L"\"" + writer.wstring() + L"\" \"" + (dir / "a.bin").wstring() + L"\" \"" +
+                     (dir / "b.bin").wstring() + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+      << GetLastError();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Temporaries() < 2 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(Temporaries(), 2);
+  EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+  const bool ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  if (!ended) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(code, 130u);
+  EXPECT_EQ(Temporaries(), 0);
+  EXPECT_EQ(Listing(), "a.bin");
+  EXPECT_EQ(Read(Path("a.bin")), "old a");
+}
+
+}  // namespace

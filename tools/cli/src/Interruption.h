@@ -1,0 +1,35 @@
+#pragma once
+// What an interrupted run leaves: nothing of its own. On SIGINT, SIGTERM or SIGHUP (on Windows Ctrl-C,
+// Ctrl-Break and closing the console) the temporaries of the outputs not yet committed are removed and the
+// process exits with 128 + the signal's number, its targets untouched. The temporaries are kept in a table
+// set aside beforehand, since the handler may only read memory and unlink.
+#include <cstdio>
+#include <string>
+
+namespace cli::detail {
+
+// Installs the handling, once. A signal the process was started ignoring (nohup) stays ignored.
+void RemoveTemporariesOnInterruption();
+
+// Keeps interruptions out of one step of the calling thread (creating a temporary and arming it, closing
+// it, committing or removing it), so the handler never meets a temporary half registered or half committed.
+// Not nested.
+class InterruptionsHeld {
+ public:
+  InterruptionsHeld();
+  ~InterruptionsHeld();
+  InterruptionsHeld(const InterruptionsHeld&) = delete;
+  InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
+};
+
+// Registers a temporary just created and still open as file. The slot it takes, or -1 when the table is
+// full or the name does not fit it.
+int ArmTemporary(const std::string& path, FILE* file);
+
+// The temporary's file was closed: it is removed by its name from now on.
+void TemporaryClosed(int slot);
+
+// The temporary was renamed over its target or removed: nothing is left to remove.
+void DisarmTemporary(int slot);
+
+}  // namespace cli::detail

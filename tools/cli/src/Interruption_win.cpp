@@ -1,0 +1,88 @@
+#include <io.h>
+#include <windows.h>
+
+#include <cwchar>
+
+#include "Interruption.h"
+#include "WideFromUtf8.h"
+
+namespace cli::detail {
+
+namespace {
+
+// A run writes a few outputs; more at once than this is refused rather than left behind.
+constexpr int kSlots = 16;
+constexpr size_t kPathUnits = 4096;
+
+struct Slot {
+  bool armed = false;
+  HANDLE file = INVALID_HANDLE_VALUE;  // while open: deleting by name fails on a file open unshared
+  wchar_t path[kPathUnits];
+};
+
+// The console handler runs on a thread of its own: it takes the lock each step holds, and never gives it
+// back, so no step is under way while it removes the temporaries and none starts after.
+SRWLOCK gLock = SRWLOCK_INIT;
+Slot gSlots[kSlots];
+
+// The exit status a POSIX shell would report for the matching signal: Ctrl-C is SIGINT (2), Ctrl-Break the
+// C runtime's SIGBREAK (21), and a console closed, a logoff or a shutdown hangs up as SIGHUP (1) does.
+int ExitStatusFor(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      return 128 + 2;
+    case CTRL_BREAK_EVENT:
+      return 128 + 21;
+    default:
+      return 128 + 1;
+  }
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  AcquireSRWLockExclusive(&gLock);
+  for (Slot& s : gSlots) {
+    if (!s.armed) continue;
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    // Marked through the writer's own handle, the file goes when the process ends and closes it.
+    if (s.file == INVALID_HANDLE_VALUE ||
+        !SetFileInformationByHandle(s.file, FileDispositionInfo, &dispose, sizeof dispose))
+      DeleteFileW(s.path);
+  }
+  TerminateProcess(GetCurrentProcess(), UINT(ExitStatusFor(event)));
+  return TRUE;
+}
+
+}  // namespace
+
+void RemoveTemporariesOnInterruption() {
+  static const bool installed = SetConsoleCtrlHandler(&OnConsoleEvent, TRUE) != 0;
+  (void)installed;
+}
+
+InterruptionsHeld::InterruptionsHeld() { AcquireSRWLockExclusive(&gLock); }
+
+InterruptionsHeld::~InterruptionsHeld() { ReleaseSRWLockExclusive(&gLock); }
+
+int ArmTemporary(const std::string& path, FILE* file) {
+  const fx::WideFromUtf8 wide(path.c_str());
+  if (size_t(wide.GetLength()) >= kPathUnits || (wide.GetLength() == 0 && !path.empty())) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    Slot& s = gSlots[i];
+    if (s.armed) continue;
+    std::wmemcpy(s.path, reinterpret_cast<const wchar_t*>(wide.Get()), size_t(wide.GetLength()) + 1);
+    s.file = file ? reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))) : INVALID_HANDLE_VALUE;
+    s.armed = true;
+    return i;
+  }
+  return -1;
+}
+
+void TemporaryClosed(int slot) {
+  if (slot >= 0 && slot < kSlots) gSlots[slot].file = INVALID_HANDLE_VALUE;
+}
+
+void DisarmTemporary(int slot) {
+  if (slot >= 0 && slot < kSlots) gSlots[slot].armed = false;
+}
+
+}  // namespace cli::detail
