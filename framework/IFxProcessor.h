@@ -82,7 +82,8 @@ class IFxProcessor {
   void ConnectChannels(int direction, int first, int count, bool connected);
   int ConnectedChannelCount(int direction) const;
   bool IsChannelConnected(int direction, int channel) const;
-  // 64-bit road: connected channels of the range take the next pointers of data, in order.
+  // 64-bit road: connected channels of the range take the next pointers of data, in order; a null one
+  // reads silence or is written nowhere.
   void BindHostBuffers(int direction, int first, int count, double* const* data);
   // 32-bit road: inputs are converted into the scratch buffers, outputs remember the host buffer that
   // receives the converted result after processing.
