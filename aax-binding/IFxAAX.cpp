@@ -13,6 +13,7 @@
 #include "HostId.h"
 #include "IFxAAXView_Interface.h"
 #include "ParamChangeOrigin.h"
+#include "SampleRateRange.h"
 
 namespace fx {
 
@@ -57,6 +58,12 @@ const char* IFxAAX::ParamIdentifier(int paramIdx) const {
 }
 
 AAX_Result IFxAAX::CreateAAXParameters() {
+  // Settled before anything is made, so a refused instance holds no parameters. A host that cannot tell its
+  // rate leaves the frame's.
+  AAX_CSampleRate rate = 0.0f;
+  const bool rateKnown = mController && mController->GetSampleRate(&rate) == AAX_SUCCESS;
+  if (rateKnown && !IsAcceptedSampleRate(double(rate))) return AAX_ERROR_INVALID_ARGUMENT;
+
   if (GetHost() == kHostUninit) IdentifyHost("ProTools", 0);
 
   char bypassId[64] = {};
@@ -130,8 +137,7 @@ AAX_Result IFxAAX::CreateAAXParameters() {
       param->UpdateNormalizedValue(GetParam(i)->GetNormalized());
   }
 
-  AAX_CSampleRate rate = 0.0f;
-  if (mController && mController->GetSampleRate(&rate) == AAX_SUCCESS && rate > 0.0f) SetSampleRate(double(rate));
+  if (rateKnown) SetSampleRate(double(rate));
   // Prepared for the channels of this component, so the plug-in measures a mono track as mono.
   if (mController) {
     AAX_EStemFormat in = AAX_eStemFormat_None, out = AAX_eStemFormat_None;

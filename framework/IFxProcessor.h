@@ -89,7 +89,7 @@ class IFxProcessor {
   int ConnectedChannelCount(int direction) const;
   bool IsChannelConnected(int direction, int channel) const;
   // 64-bit road: connected channels of the range take the next pointers of data, in order, from frame
-  // `start` of each (the piece of a longer host block).
+  // `start` of each (the piece of a longer host block); a null one reads silence or is written nowhere.
   void BindHostBuffers(int direction, int first, int count, double* const* data, int start = 0);
   // 32-bit road: inputs are converted into the scratch buffers, outputs remember the host buffer that
   // receives the converted result after processing; nFrames from frame `start` of each host buffer.

@@ -52,8 +52,16 @@ void IFxProcessor::BindHostBuffers(int direction, int first, int count, double* 
   for (int i = std::max(first, 0); i < end; ++i) {
     ChannelSlot* slot = Slot(direction, i);
     if (!slot->mConnected) continue;
+    // A channel the host gave no buffer for is read as silence or written to scratch, as on the float road,
+    // so the plug-in never sees a null channel.
     double* host = data[next++];
-    *slot->mPointerEntry = host ? host + start : nullptr;
+    if (host) {
+      host += start;
+    } else {
+      host = slot->Scratch();
+      if (direction == kBusInput && host) std::fill_n(host, slot->ScratchFrames(), 0.0);
+    }
+    *slot->mPointerEntry = host;
     slot->mHostBuffer = nullptr;
   }
 }

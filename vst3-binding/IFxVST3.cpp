@@ -60,10 +60,12 @@ vst3::tresult IFxVST3::SetUpComponent(vst3::FUnknown* context) {
   }
   HandleHostKnown();
   OnAllParamsChanged(kOriginInit);
+  mInitialized.store(true);
   return vst3::kResultOk;
 }
 
 vst3::tresult IFxVST3::TearDownComponent() {
+  mInitialized.store(false);
   mBypassParameter = nullptr;  // the container frees it
   return vst3::SingleComponentEffect::terminate();
 }
@@ -77,6 +79,9 @@ vst3::tresult IFxVST3::setActive(vst3::TBool state) {
 
 vst3::tresult IFxVST3::WriteComponentState(vst3::IBStream* state) {
   if (!state) return vst3::kInvalidArgument;
+  // Before initialize and after terminate the component is not set up: a host that saves or restores then
+  // must hear that nothing was saved or restored.
+  if (!mInitialized.load()) return vst3::kNotInitialized;
   StateChunk chunk;
   if (!WriteStateChunk(chunk)) return vst3::kResultFalse;
   // A write the stream did not take completely is a failed save, not a silently truncated one.
@@ -92,6 +97,7 @@ vst3::tresult IFxVST3::WriteComponentState(vst3::IBStream* state) {
 
 vst3::tresult IFxVST3::ReadComponentState(vst3::IBStream* state) {
   if (!state) return vst3::kInvalidArgument;
+  if (!mInitialized.load()) return vst3::kNotInitialized;
   // The plug-in's data starts where the stream stands now, which need not be the stream's start.
   vst3::int64 start = -1;
   if (state->tell(&start) != vst3::kResultOk) start = -1;
@@ -176,8 +182,10 @@ vst3::tresult IFxVST3::setProcessing(vst3::TBool state) {
 
 vst3::tresult IFxVST3::ProcessHostBlock(vst3::ProcessData& data) {
   if (vst3::IsNullRef(&data)) return vst3::kInvalidArgument;
-  RunProcessCall(data, processSetup, *this, Queues{mMidiToUIQueue, mMidiFromUIQueue, mSysExFromUIQueue, mSysExScratch});
-  return vst3::kResultOk;
+  // Without buses nothing would be written; the host must hear so rather than play what its buffers held.
+  if (!mInitialized.load()) return vst3::kNotInitialized;
+  return RunProcessCall(data, processSetup, *this,
+                        Queues{mMidiToUIQueue, mMidiFromUIQueue, mSysExFromUIQueue, mSysExScratch});
 }
 
 vst3::ParamValue IFxVST3::getParamNormalized(vst3::ParamID id) {

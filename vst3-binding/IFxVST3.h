@@ -143,6 +143,9 @@ class IFxVST3 : public IFxAPIBase,
  private:
   vst3::IPlugView* mView = nullptr;
   std::atomic<bool> mLatencyChanged{false};
+  // Between a successful initialize and terminate: the buses and the controller's parameters exist. Read by
+  // process on the audio thread.
+  std::atomic<bool> mInitialized{false};
 };
 
 }  // namespace fx

@@ -8,6 +8,7 @@
 #include "HostId.h"
 #include "ParamChangeOrigin.h"
 #include "IFxVST3Parameter.h"
+#include "SampleRateRange.h"
 
 namespace fx {
 
@@ -17,12 +18,16 @@ constexpr vst3::ParamID kBypassId = 0x10000;
 constexpr vst3::ParamID kMidiControllerFirstId = 65538;
 constexpr int kControllersPerChannel = 130;
 
-// Channels of a host bus that can be used: none when the bus or any of its channel pointers is missing.
-int UsableChannels(const vst3::AudioBusBuffers* bus, int limit) {
-  if (!bus || bus->numChannels <= 0 || !bus->channelBuffers32 || limit <= 0) return 0;
+// Channels of a host bus the plug-in takes. A missing channel pointer among them does not cost the bus its
+// other channels: it is read as silence or written nowhere, and `missing` tells the host its call was broken.
+int UsableChannels(const vst3::AudioBusBuffers* bus, int limit, bool& missing) {
+  if (!bus || bus->numChannels <= 0 || limit <= 0) return 0;
+  if (!bus->channelBuffers32) {
+    missing = true;
+    return 0;
+  }
   const int n = std::min(bus->numChannels, limit);
-  for (int i = 0; i < n; ++i)
-    if (!bus->channelBuffers32[i]) return 0;
+  for (int i = 0; i < n; ++i) missing = missing || !bus->channelBuffers32[i];
   return n;
 }
 
@@ -112,7 +117,7 @@ bool IFxVST3ProcessorBase::ApplyBusArrangements(vst3::SingleComponentEffect& eff
 bool IFxVST3ProcessorBase::PrepareProcessing(const vst3::ProcessSetup& setup, vst3::ProcessSetup& stored) {
   if (!AcceptsSampleSize(setup.symbolicSampleSize)) return false;
   // A host's set-up is checked like any other host data: no block, no rate, nothing prepared.
-  if (setup.maxSamplesPerBlock <= 0 || !(setup.sampleRate > 0.0) || !std::isfinite(setup.sampleRate)) return false;
+  if (setup.maxSamplesPerBlock <= 0 || !IsAcceptedSampleRate(setup.sampleRate)) return false;
   stored = setup;
   SetSampleRate(setup.sampleRate);
   ChangeBlockSize(setup.maxSamplesPerBlock);
@@ -135,8 +140,8 @@ void IFxVST3ProcessorBase::ChangeProcessingState(bool processing) {
   if (!processing) ResetProcessing();
 }
 
-void IFxVST3ProcessorBase::RunProcessCall(vst3::ProcessData& data, const vst3::ProcessSetup& setup,
-                                          vst3::SingleComponentEffect& effect, const Queues& queues) {
+vst3::tresult IFxVST3ProcessorBase::RunProcessCall(vst3::ProcessData& data, const vst3::ProcessSetup& setup,
+                                                   vst3::SingleComponentEffect& effect, const Queues& queues) {
   if (data.processContext) mProcessContext = *data.processContext;
   TransportInfo& t = Transport();
   const vst3::ProcessContext& c = mProcessContext;
@@ -154,9 +159,10 @@ void IFxVST3ProcessorBase::RunProcessCall(vst3::ProcessData& data, const vst3::P
 
   ApplyParameterChanges(data.inputParameterChanges, queues.midiToUI);
   if (HasMidiInput()) ReadInputEvents(data.inputEvents, queues.midiFromUI, queues.midiToUI);
-  RunAudioBlock(data, setup, effect);
+  const vst3::tresult result = RunAudioBlock(data, setup, effect);
   if (HasMidiOutput())
     WriteOutputEvents(queues.sysExFromUI, queues.sysExScratch, data.outputEvents, std::max(data.numSamples, 0));
+  return result;
 }
 
 void IFxVST3ProcessorBase::ApplyParameterChanges(vst3::IParameterChanges* changes, SpscQueue<MidiMessage>& midiToUI) {
@@ -260,18 +266,22 @@ void IFxVST3ProcessorBase::ReadInputEvents(vst3::IEventList* events, SpscQueue<M
   while (midiFromUI.Pop(msg)) ReceiveMidiMessage(msg);
 }
 
-void IFxVST3ProcessorBase::RunAudioBlock(vst3::ProcessData& data, const vst3::ProcessSetup& setup,
-                                         vst3::SingleComponentEffect& effect) {
+vst3::tresult IFxVST3ProcessorBase::RunAudioBlock(vst3::ProcessData& data, const vst3::ProcessSetup& setup,
+                                                  vst3::SingleComponentEffect& effect) {
+  // Samples of an unknown width cannot even be silenced.
   const vst3::int32 size = data.symbolicSampleSize;
-  if (size != vst3::kSample32 && size != vst3::kSample64) return;
+  if (!AcceptsSampleSize(size)) return vst3::kInvalidArgument;
   // A flush call (no frames) only carries parameter changes; a negative count is no block at all.
-  if (data.numSamples <= 0) return;
+  if (data.numSamples == 0) return vst3::kResultOk;
+  if (data.numSamples < 0) return vst3::kInvalidArgument;
   const bool wide = size == vst3::kSample64;
   const int inSlots = NChannels(kBusInput);
   const int outSlots = NChannels(kBusOutput);
 
-  // Inputs: channels the host gives beyond the plug-in's, or a bus with a missing channel pointer, are not
-  // used; the plug-in then reads silence on the channels it lacks.
+  // Inputs: channels the host gives beyond the plug-in's are not used; the plug-in reads silence on the
+  // channels it lacks or has no pointer for. Only buses the host left active must come with buffers.
+  bool missing = (data.numInputs > 0 && !data.inputs) || (data.numOutputs > 0 && !data.outputs);
+  bool inputMissing = false;
   const vst3::AudioBusBuffers* in0 = data.numInputs > 0 && data.inputs ? &data.inputs[0] : nullptr;
   const vst3::AudioBusBuffers* in1 = data.numInputs > 1 && data.inputs ? &data.inputs[1] : nullptr;
   int nIn0 = 0, nIn1 = 0;
@@ -281,7 +291,7 @@ void IFxVST3ProcessorBase::RunAudioBlock(vst3::ProcessData& data, const vst3::Pr
     ConnectChannels(kBusInput, 0, inSlots, false);
   } else {
     ConnectChannels(kBusInput, 0, inSlots, false);
-    nIn0 = UsableChannels(in0, inSlots);
+    nIn0 = UsableChannels(in0, inSlots, inputMissing);
     const bool sideChainBus = effect.getBusCount(vst3::kAudio, vst3::kInput) >= 2;
     vst3::Bus* second = sideChainBus ? effect.getAudioInput(1) : nullptr;
     if (!sideChainBus) {
@@ -289,7 +299,7 @@ void IFxVST3ProcessorBase::RunAudioBlock(vst3::ProcessData& data, const vst3::Pr
     } else if (second && second->isActive() && in1) {
       mSideChainActive = true;
       nIn0 = std::min(nIn0, mSideChainFirstChannel);
-      nIn1 = UsableChannels(in1, inSlots - mSideChainFirstChannel);
+      nIn1 = UsableChannels(in1, inSlots - mSideChainFirstChannel, inputMissing);
       ConnectChannels(kBusInput, 0, nIn0, true);
       ConnectChannels(kBusInput, mSideChainFirstChannel, nIn1, true);
     } else {
@@ -300,6 +310,9 @@ void IFxVST3ProcessorBase::RunAudioBlock(vst3::ProcessData& data, const vst3::Pr
       ConnectChannels(kBusInput, 0, nIn0, true);
     }
   }
+
+  vst3::Bus* mainInput = effect.getAudioInput(0);
+  missing = missing || (inputMissing && mainInput && mainInput->isActive());
 
   // Channels that lost their host buffer read silence, not what the scratch buffers held last.
   if (nIn0 + nIn1 < mLastInputChannels) ClearScratchBuffers();
@@ -317,9 +330,12 @@ void IFxVST3ProcessorBase::RunAudioBlock(vst3::ProcessData& data, const vst3::Pr
   int usableOutputs = 0;
   for (vst3::int32 j = 0; j < data.numOutputs && data.outputs && j < 8; ++j) {
     const vst3::AudioBusBuffers* bus = &data.outputs[j];
-    const int n = UsableChannels(bus, outSlots - c);
+    bool busMissing = false;
+    const int n = UsableChannels(bus, outSlots - c, busMissing);
     vst3::Bus* declared = effect.getAudioOutput(j);
     const bool active = declared && declared->isActive();
+    // An inactive bus may come without buffers.
+    missing = missing || (active && busMissing);
     ConnectChannels(kBusOutput, c, n, active);
     ConnectChannels(kBusOutput, c + n, outSlots - (c + n), false);
     if (active && n > 0) {
@@ -328,8 +344,9 @@ void IFxVST3ProcessorBase::RunAudioBlock(vst3::ProcessData& data, const vst3::Pr
     }
     c += n;
   }
+  const vst3::tresult result = missing ? vst3::kInvalidArgument : vst3::kResultOk;
   // Nowhere to write: nothing to process.
-  if (usableOutputs == 0) return;
+  if (usableOutputs == 0) return result;
 
   // Blocks longer than the prepared size run in pieces of that size, so no buffer is overrun or grown.
   const int piece = GetBlockSize() > 0 ? GetBlockSize() : data.numSamples;
@@ -337,9 +354,11 @@ void IFxVST3ProcessorBase::RunAudioBlock(vst3::ProcessData& data, const vst3::Pr
     const int n = std::min(piece, data.numSamples - start);
     auto bind = [&](int direction, const vst3::AudioBusBuffers* bus, int first, int count, std::vector<void*>& ptrs) {
       if (!bus || count <= 0) return;
+      // A missing channel stays null: the frame reads silence for it or writes it nowhere.
       for (int i = 0; i < count; ++i)
-        ptrs[static_cast<size_t>(i)] = wide ? static_cast<void*>(bus->channelBuffers64[i] + start)
-                                            : static_cast<void*>(bus->channelBuffers32[i] + start);
+        ptrs[static_cast<size_t>(i)] = !bus->channelBuffers32[i] ? nullptr
+                                       : wide ? static_cast<void*>(bus->channelBuffers64[i] + start)
+                                              : static_cast<void*>(bus->channelBuffers32[i] + start);
       if (wide)
         BindHostBuffers(direction, first, count, reinterpret_cast<double* const*>(ptrs.data()));
       else
@@ -362,6 +381,7 @@ void IFxVST3ProcessorBase::RunAudioBlock(vst3::ProcessData& data, const vst3::Pr
         ProcessFloatBuffers(n);
     }
   }
+  return result;
 }
 
 void IFxVST3ProcessorBase::SilenceHostOutputs(vst3::ProcessData& data) noexcept {

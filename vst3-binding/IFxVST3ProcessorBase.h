@@ -36,12 +36,14 @@ class IFxVST3ProcessorBase : public IFxProcessor {
   static bool AcceptsSampleSize(vst3::int32 size) { return size == vst3::kSample32 || size == vst3::kSample64; }
   bool PrepareProcessing(const vst3::ProcessSetup& setup, vst3::ProcessSetup& stored);
   void ChangeProcessingState(bool processing);
-  void RunProcessCall(vst3::ProcessData& data, const vst3::ProcessSetup& setup, vst3::SingleComponentEffect& effect,
-                      const Queues& queues);
+  // kInvalidArgument when the host's data left part of the block undone (what could be done is done).
+  vst3::tresult RunProcessCall(vst3::ProcessData& data, const vst3::ProcessSetup& setup,
+                               vst3::SingleComponentEffect& effect, const Queues& queues);
 
   void ApplyParameterChanges(vst3::IParameterChanges* changes, SpscQueue<MidiMessage>& midiToUI);
   void ReadInputEvents(vst3::IEventList* events, SpscQueue<MidiMessage>& midiFromUI, SpscQueue<MidiMessage>& midiToUI);
-  void RunAudioBlock(vst3::ProcessData& data, const vst3::ProcessSetup& setup, vst3::SingleComponentEffect& effect);
+  vst3::tresult RunAudioBlock(vst3::ProcessData& data, const vst3::ProcessSetup& setup,
+                              vst3::SingleComponentEffect& effect);
   // Zeros every output channel the host handed over, for a block that could not be processed.
   static void SilenceHostOutputs(vst3::ProcessData& data) noexcept;
   void WriteOutputEvents(SpscQueue<SysExPacket>& sysExFromUI, SysExPacket& scratch, vst3::IEventList* events,

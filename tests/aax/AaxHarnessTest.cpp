@@ -307,6 +307,66 @@ TEST_F(AaxModule, LongBlocksRunInPiecesOfTheLargestPreparedSize) {
   whole->Render(ins, outs, kHuge);
   for (const auto* out : {&ol, &or_}) {
     EXPECT_TRUE(std::all_of(out->begin(), out->end(), [](float v) { return std::isfinite(v) && v != 7.0f; }));
+    }
+  }
+}
+
+// Only rates inside the stated range make an instance; a host at another rate hears so from Initialize
+// instead of getting silence. Both ends of the range make sound.
+TEST_F(AaxModule, SampleRatesOutsideTheStatedRangeAreRefused) {
+  for (double rate : {std::nan(""), double(INFINITY), 0.0, -44100.0, 1e-40, 999.0, 1536100.0, 1e7, 1e30}) {
+    SCOPED_TRACE(rate);
+    std::string error;
+    EXPECT_FALSE(Instance::Create(*effect, 1, rate, &error));
+    EXPECT_NE(error.find("Initialize failed"), std::string::npos) << error;
+  }
+  for (double rate : {1000.0, 1536000.0}) {
+    SCOPED_TRACE(rate);
+    std::string error;
+    auto inst = Instance::Create(*effect, 1, rate, &error);
+    ASSERT_TRUE(inst) << error;
+    const Channels in = MakeTestMix(int(rate), 0.5, 2);
+    const Channels out = RenderAll(*inst, in, 512);
+    ASSERT_TRUE(AllFinite(out));
+    double inEnergy = 0.0, outEnergy = 0.0;
+    for (size_t i = in[0].size() / 2; i < in[0].size(); ++i) {
+      inEnergy += double(in[0][i]) * in[0][i];
+      outEnergy += double(out[0][i]) * out[0][i];
+    }
+    EXPECT_GT(outEnergy, 0.1 * inEnergy);
+  }
+}
+
+// A channel without a pointer costs only itself: the other output gets what an intact render gives it, and a
+// missing input is heard as silence.
+TEST_F(AaxModule, RenderWritesTheChannelsThatHaveBuffers) {
+  struct Case {
+    const char* what;
+    int nullIn, nullOut;
+  };
+  for (const Case& c : {Case{"no left output", -1, 0}, Case{"no right output", -1, 1}, Case{"no right input", 1, -1}}) {
+    SCOPED_TRACE(c.what);
+    auto inst = Make();
+    auto reference = Make();
+    ASSERT_TRUE(inst && reference);
+    const Channels mix = MakeTestMix(int(kRate), 0.2, 2);
+    Channels refIn = mix;
+    if (c.nullIn >= 0) std::fill(refIn[size_t(c.nullIn)].begin(), refIn[size_t(c.nullIn)].end(), 0.0f);
+    const Channels expected = RenderAll(*reference, refIn, 256);
+    Channels out(2, std::vector<float>(mix[0].size(), 7.0f));
+    for (size_t pos = 0; pos + 256 <= mix[0].size(); pos += 256) {
+      const float* ins[2] = {mix[0].data() + pos, mix[1].data() + pos};
+      float* outs[2] = {out[0].data() + pos, out[1].data() + pos};
+      if (c.nullIn >= 0) ins[c.nullIn] = nullptr;
+      if (c.nullOut >= 0) outs[c.nullOut] = nullptr;
+      inst->Render(ins, outs, 256);
+      if ((pos / 256) % 4 == 3) inst->Timer();
+    }
+    const size_t rendered = mix[0].size() / 256 * 256;
+    for (int ch = 0; ch < 2; ++ch) {
+      if (ch == c.nullOut) continue;
+      for (size_t i = 0; i < rendered; ++i) ASSERT_EQ(out[size_t(ch)][i], expected[size_t(ch)][i]) << ch << " " << i;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include <vst3/MemoryStream.h>
@@ -313,13 +314,10 @@ TEST_F(TarnelModule, ProcessSurvivesHostMistakes) {
   // More frames than prepared: processed in pieces, nothing overrun.
   EXPECT_EQ(p->ProcessBlock(in, 2, out, 2, 1000, nullptr, nullptr), vst3::kResultOk);
   for (float v : orr) ASSERT_TRUE(std::isfinite(v));
-  // A flush call, a missing input bus, a missing channel pointer, fewer inputs than connected.
+  // A flush call, a missing input bus, fewer inputs than connected (missing channel pointers: below).
   EXPECT_EQ(p->ProcessBlock(in, 2, out, 2, 0, nullptr, nullptr), vst3::kResultOk);
   EXPECT_EQ(p->ProcessBlock(nullptr, 0, out, 2, 64, nullptr, nullptr), vst3::kResultOk);
-  void* broken[2] = {l.data(), nullptr};
-  EXPECT_EQ(p->ProcessBlock(broken, 2, out, 2, 64, nullptr, nullptr), vst3::kResultOk);
   EXPECT_EQ(p->ProcessBlock(in, 1, out, 2, 64, nullptr, nullptr), vst3::kResultOk);
-  EXPECT_EQ(p->ProcessBlock(in, 2, broken, 2, 64, nullptr, nullptr), vst3::kResultOk);
   // Unknown parameter identifiers, including MIDI controller ones without a MIDI input.
   ParameterChanges changes;
   changes.Add(65545, 0, 1.0);
@@ -335,6 +333,176 @@ TEST_F(TarnelModule, ProcessSurvivesHostMistakes) {
     EXPECT_EQ(process(processor, nullptr), vst3::kInvalidArgument);
   }
   p->SetActive(false);
+}
+
+// Process calls that cannot be done in full: each reports it, and every channel that has a buffer gets what
+// an intact call gives it (a missing input channel is heard as silence). Nothing can be written for a sample
+// size the plug-in does not know or a negative frame count.
+TEST_F(TarnelModule, BrokenProcessCallsWriteWhatTheyCanAndReportIt) {
+  struct Case {
+    const char* what;
+    int nullIn, nullOut;  // the channel without a pointer, -1 for none
+    bool noOutputArray, noOutputBuses;
+    vst3::int32 size;  // 0: as set up
+    vst3::int32 frames;
+    vst3::tresult expected;
+  };
+  const Case cases[] = {
+      {"intact", -1, -1, false, false, 0, 64, vst3::kResultOk},
+      {"no left output", -1, 0, false, false, 0, 64, vst3::kInvalidArgument},
+      {"no right output", -1, 1, false, false, 0, 64, vst3::kInvalidArgument},
+      {"no right input", 1, -1, false, false, 0, 64, vst3::kInvalidArgument},
+      {"no output channel array", -1, -1, true, false, 0, 64, vst3::kInvalidArgument},
+      {"an output bus without buffers", -1, -1, false, true, 0, 64, vst3::kInvalidArgument},
+      {"unknown sample size", -1, -1, false, false, 2, 64, vst3::kInvalidArgument},
+      {"negative frame count", -1, -1, false, false, 0, -1, vst3::kInvalidArgument},
+  };
+  constexpr int kFrames = 64, kBlocks = 40;
+  const double kUntouched = 7.0;
+  for (vst3::int32 sampleSize : {vst3::kSample32, vst3::kSample64}) {
+    const size_t bytes = sampleSize == vst3::kSample64 ? sizeof(double) : sizeof(float);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", " << (bytes * 8) << "-bit");
+      auto p = Make();
+      auto reference = Make();
+      ASSERT_TRUE(p && reference);
+      for (auto* x : {p.get(), reference.get()}) {
+        ASSERT_EQ(x->Setup(48000, kFrames, sampleSize), vst3::kResultOk);
+        x->SetActive(true);
+      }
+      const auto noise = Noise(kFrames * kBlocks, 0.5f);
+      // Room for either sample size; the set-up decides how the plug-in reads it.
+      std::vector<std::vector<double>> in(2, std::vector<double>(kFrames)), out(2, std::vector<double>(kFrames)),
+          refIn = in, refOut = out;
+      auto put = [&](std::vector<double>& buffer, size_t i, double v) {
+        if (bytes == sizeof(double))
+          buffer[i] = v;
+        else
+          reinterpret_cast<float*>(buffer.data())[i] = static_cast<float>(v);
+      };
+      for (int b = 0; b < kBlocks; ++b) {
+        for (int ch = 0; ch < 2; ++ch)
+          for (size_t i = 0; i < kFrames; ++i) {
+            const double v = noise[ch][b * kFrames + i];
+            put(in[ch], i, v);
+            put(refIn[ch], i, ch == c.nullIn ? 0.0 : v);
+            put(out[ch], i, kUntouched);
+          }
+        void* ins[2] = {in[0].data(), in[1].data()};
+        void* outs[2] = {out[0].data(), out[1].data()};
+        if (c.nullIn >= 0) ins[c.nullIn] = nullptr;
+        if (c.nullOut >= 0) outs[c.nullOut] = nullptr;
+        vst3::AudioBusBuffers inBus{}, outBus{};
+        inBus.numChannels = outBus.numChannels = 2;
+        inBus.channelBuffers32 = reinterpret_cast<vst3::Sample32**>(ins);
+        outBus.channelBuffers32 = c.noOutputArray ? nullptr : reinterpret_cast<vst3::Sample32**>(outs);
+        vst3::ProcessData d{};
+        d.symbolicSampleSize = c.size ? c.size : sampleSize;
+        d.numSamples = c.frames;
+        d.numInputs = d.numOutputs = 1;
+        d.inputs = &inBus;
+        d.outputs = c.noOutputBuses ? nullptr : &outBus;
+        ASSERT_EQ(p->Processor()->process(d), c.expected) << "block " << b;
+
+        void* refIns[2] = {refIn[0].data(), refIn[1].data()};
+        void* refOuts[2] = {refOut[0].data(), refOut[1].data()};
+        ASSERT_EQ(reference->ProcessBlock(refIns, 2, refOuts, 2, kFrames, nullptr, nullptr), vst3::kResultOk);
+        const bool written = c.size == 0 && c.frames > 0;
+        for (int ch = 0; ch < 2; ++ch) {
+          if (ch == c.nullOut || c.noOutputArray || c.noOutputBuses) continue;
+          if (written) {
+            ASSERT_EQ(std::memcmp(out[ch].data(), refOut[ch].data(), kFrames * bytes), 0) << "block " << b << " channel " << ch;
+          } else {
+            for (size_t i = 0; i < kFrames; ++i) {
+              const double v = bytes == sizeof(double) ? out[ch][i] : reinterpret_cast<float*>(out[ch].data())[i];
+              ASSERT_EQ(v, kUntouched);
+            }
+          }
+        }
+      }
+      // The reference made sound, so matching it means the channel was processed.
+      double energy = 0.0;
+      for (size_t i = 0; i < kFrames; ++i)
+        energy += bytes == sizeof(double) ? std::fabs(refOut[0][i]) : std::fabs(reinterpret_cast<float*>(refOut[0].data())[i]);
+      EXPECT_GT(energy, 1.0);
+    }
+  }
+}
+
+// Only rates inside the stated range are taken; a refused one leaves the previous set-up in force. Both ends
+// of the range make sound.
+TEST_F(TarnelModule, SampleRatesOutsideTheStatedRangeAreRefused) {
+  auto p = Make();
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->Setup(48000, 128), vst3::kResultOk);
+  const double refused[] = {std::nan(""),   std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(), 0.0, -48000.0, 4.9e-324, 999.99,
+                            1536000.01,     1e7, std::numeric_limits<double>::max()};
+  for (double rate : refused) {
+    SCOPED_TRACE(rate);
+    EXPECT_EQ(p->Setup(rate, 128), vst3::kResultFalse);
+    EXPECT_EQ(p->Setup(rate, 128, vst3::kSample64), vst3::kResultFalse);
+  }
+  p->SetActive(true);
+  auto in = Noise(4096, 0.5f);
+  std::vector<std::vector<float>> out(2);
+  ASSERT_TRUE(p->Render(in, out, 128));
+  EXPECT_EQ(p->Processor()->getLatencySamples(), 5u);  // still 48 kHz, oversampled
+  p->SetActive(false);
+
+  for (double rate : {1000.0, 1536000.0}) {
+    SCOPED_TRACE(rate);
+    auto q = Make();
+    ASSERT_TRUE(q);
+    ASSERT_EQ(q->Setup(rate, 512), vst3::kResultOk);
+    q->SetActive(true);
+    const size_t frames = static_cast<size_t>(rate / 2);
+    auto noise = Noise(frames, 0.5f);
+    std::vector<std::vector<float>> rendered(2);
+    ASSERT_TRUE(q->Render(noise, rendered, 512));
+    double inEnergy = 0.0, outEnergy = 0.0;
+    for (size_t i = frames / 2; i < frames; ++i) {
+      ASSERT_TRUE(std::isfinite(rendered[0][i]) && std::isfinite(rendered[1][i])) << i;
+      inEnergy += noise[0][i] * noise[0][i];
+      outEnergy += rendered[0][i] * rendered[0][i];
+    }
+    EXPECT_GT(outEnergy, 0.1 * inEnergy);
+    q->SetActive(false);
+  }
+}
+
+// Before initialize and after terminate a process, a save or a restore does nothing and says so.
+TEST_F(TarnelModule, CallsOutsideInitializeAreRefused) {
+  auto a = Make();
+  ASSERT_TRUE(a);
+  std::vector<vst3::uint8> state;
+  ASSERT_TRUE(a->GetState(state));
+  std::string error;
+  auto p = Plugin::Create(*module, nullptr, &error);
+  ASSERT_TRUE(p) << error;
+  for (const char* when : {"before initialize", "after terminate"}) {
+    SCOPED_TRACE(when);
+    if (std::string(when) == "after terminate") {
+      ASSERT_EQ(p->Initialize(), vst3::kResultOk);
+      ASSERT_EQ(p->Component()->terminate(), vst3::kResultOk);
+    }
+    std::vector<float> l(64, 0.25f), r(64, 0.25f), ol(64, 7.0f), orr(64, 7.0f);
+    void* in[2] = {l.data(), r.data()};
+    void* out[2] = {ol.data(), orr.data()};
+    EXPECT_EQ(p->ProcessBlock(in, 2, out, 2, 64, nullptr, nullptr), vst3::kNotInitialized);
+    auto saved = vst3::Ptr<vst3::MemoryStream>::Adopt(new vst3::MemoryStream);
+    EXPECT_EQ(p->Component()->getState(saved.Get()), vst3::kNotInitialized);
+    EXPECT_TRUE(saved->Bytes().empty());
+    for (const auto& bytes : {std::vector<vst3::uint8>{}, state}) {
+      auto stream = vst3::Ptr<vst3::MemoryStream>::Adopt(new vst3::MemoryStream(bytes));
+      EXPECT_EQ(p->Component()->setState(stream.Get()), vst3::kNotInitialized) << bytes.size();
+    }
+  }
+  // Initialised again, it works again.
+  ASSERT_EQ(p->Initialize(), vst3::kResultOk);
+  std::vector<vst3::uint8> again;
+  ASSERT_TRUE(p->GetState(again));
+  EXPECT_EQ(again, state);
 }
 
 // A stream that takes no more than `room` bytes, as a full disk or a host's fixed buffer does.
