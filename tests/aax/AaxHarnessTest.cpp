@@ -307,7 +307,6 @@ TEST_F(AaxModule, LongBlocksRunInPiecesOfTheLargestPreparedSize) {
   whole->Render(ins, outs, kHuge);
   for (const auto* out : {&ol, &or_}) {
     EXPECT_TRUE(std::all_of(out->begin(), out->end(), [](float v) { return std::isfinite(v) && v != 7.0f; }));
-    }
   }
 }
 
