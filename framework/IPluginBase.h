@@ -53,9 +53,9 @@ class IPluginBase : public WebViewEditorDelegate {
   // ---- Plain parameter values: one little-endian double per parameter, in index order ----
   bool WriteParamValues(StateChunk& chunk);
   // Returns the position behind the values and announces every parameter with origin 2. When the data holds
-  // fewer than one value per parameter, or a value that is not finite or lies outside its parameter's range
-  // (which no writer stores), nothing is changed, nothing announced, and -1 returned; a negative start
-  // position reads and announces nothing and is returned as it is.
+  // fewer than one value per parameter, or a value no writer stores (not finite, outside its parameter's
+  // range, or between the steps of a stepped parameter), nothing is changed, nothing announced, and -1
+  // returned; a negative start position reads and announces nothing and is returned as it is.
   int ReadParamValues(const StateChunk& chunk, int startPos);
   // Where ReadParamValues would stop, with the same answers, reading and announcing nothing.
   int ParamValuesEnd(const StateChunk& chunk, int startPos) const;

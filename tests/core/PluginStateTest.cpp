@@ -58,9 +58,10 @@ TEST(PluginState, ShortOrMisplacedDataChangesNothing) {
   }
 }
 
-// The writer stores each parameter's value, so a value that is not finite or lies outside its parameter's
-// range marks data that is no saved state (most bytes read as doubles are such values): it is refused whole,
-// with nothing announced. The ends of every range are values the writer stores and are read.
+// The writer stores each parameter's value, so a value that is not finite, lies outside its parameter's
+// range or between the whole values of a boolean or enumeration marks data that is no saved state (most
+// bytes read as doubles are such values): it is refused whole, with nothing announced. The ends of every
+// range are values the writer stores and are read.
 TEST(PluginState, ValuesNoWriterStoresAreRefused) {
   const std::vector<double> lows = {0.0, 0.0, 0.0, 0.0, -60.0}, highs = {1.0, 100.0, 200.0, 1.0, 12.0};
   const std::vector<double> before = {0.0, 10.0, 20.0, 1.0, -3.0};
@@ -95,6 +96,13 @@ TEST(PluginState, ValuesNoWriterStoresAreRefused) {
       std::vector<double> values = before;
       values[size_t(i)] = v;
       cases.push_back({"parameter " + std::to_string(i) + " = " + std::to_string(v), chunkOf(values)});
+    }
+  }
+  for (const int stepped : {0, 3}) {  // the enumeration and the boolean
+    for (const double v : {0.5, 1e-300, std::nextafter(1.0, 0.0)}) {
+      std::vector<double> values = before;
+      values[size_t(stepped)] = v;
+      cases.push_back({"stepped parameter " + std::to_string(stepped) + " = " + std::to_string(v), chunkOf(values)});
     }
   }
   for (const Case& c : cases) {
