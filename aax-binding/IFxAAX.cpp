@@ -237,7 +237,7 @@ AAX_Result IFxAAX::OnAAXNotification(AAX_CTypeID type, const void* data, uint32_
 
 bool IFxAAX::WriteHostState(StateChunk& chunk) {
   chunk.Clear();
-  return WriteStateChunk(chunk) && chunk.Size() > 0 && chunk.Size() <= kMaxChunkBytes;
+  return WriteStateChunk(chunk) && chunk.Size() > 0 && chunk.Size() <= kMaxStateBytes;
 }
 
 AAX_Result IFxAAX::HostChunkIDAt(int32_t index, AAX_CTypeID* id) {
@@ -285,20 +285,17 @@ AAX_Result IFxAAX::FillHostChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) {
 AAX_Result IFxAAX::LoadHostChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) {
   if (id != AAX_CTypeID(UniqueId())) return AAX_ERROR_INVALID_CHUNK_ID;
   if (!chunk) return AAX_ERROR_NULL_ARGUMENT;
-  if (chunk->fSize <= 0 || chunk->fSize > kMaxChunkBytes) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+  if (chunk->fSize <= 0 || chunk->fSize > kMaxStateBytes) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
   StateChunk data;
   if (!data.PutBytes(chunk->fData, chunk->fSize)) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
 
-  // What the plug-in holds now, so a chunk it cannot read leaves it as it was.
-  StateChunk before;
-  const bool haveBefore = WriteHostState(before);
-  const int pos = ReadStateChunk(data, 0);
-  // The chunk is the state and nothing else: a reader that stops short of its end, or runs past it, read
-  // something other than what was saved.
-  if (pos != data.Size()) {
-    if (haveBefore) ReadStateChunk(before, 0);
-    return pos < 1 ? AAX_ERROR_INVALID_CHUNK_DATA : AAX_ERROR_INCORRECT_CHUNK_SIZE;
-  }
+  // Whether the chunk is taken is settled before anything is applied, so a refused chunk fires no hook and
+  // leaves the plug-in, a learning restart it is waiting to run among it, exactly as it was. The chunk is the
+  // state and nothing else: a reader that would stop short of its end, or run past it, would read something
+  // other than what was saved.
+  const int pos = StateChunkEnd(data, 0);
+  if (pos != data.Size()) return pos < 1 ? AAX_ERROR_INVALID_CHUNK_DATA : AAX_ERROR_INCORRECT_CHUNK_SIZE;
+  if (!ReadMeasuredStateChunk(data, pos)) return AAX_ERROR_INVALID_CHUNK_DATA;
 
   for (int i = 0; i < NParams(); ++i) {
     if (const char* paramId = ParamIdentifier(i)) SetParameterNormalizedValue(paramId, GetParam(i)->GetNormalized());

@@ -27,8 +27,6 @@ namespace fx {
 class IFxAAX : public IFxAPIBase, public IFxProcessor, public AAX_CIFxParameters {
  public:
   static constexpr int kMidiQueueCapacity = 512;
-  // Host chunks above this are no state of this plug-in.
-  static constexpr int32_t kMaxChunkBytes = 64 * 1024 * 1024;
 
   explicit IFxAAX(const PluginSetup& setup);
   ~IFxAAX() override;

@@ -33,6 +33,14 @@ int IPluginBase::ReadStateChunk(const StateChunk& chunk, int startPos) { return 
 
 int IPluginBase::StateChunkEnd(const StateChunk& chunk, int startPos) { return ParamValuesEnd(chunk, startPos); }
 
+bool IPluginBase::ReadMeasuredStateChunk(const StateChunk& chunk, int end) {
+  StateChunk before;
+  const bool haveBefore = WriteStateChunk(before);
+  if (ReadStateChunk(chunk, 0) == end) return true;
+  if (haveBefore) ReadStateChunk(before, 0);
+  return false;
+}
+
 int32_t IPluginBase::PluginVersion(bool decimal) const {
   if (!decimal) return mVersion;
   return ((mVersion >> 16) & 0xFFFF) * 10000 + ((mVersion >> 8) & 0xFF) * 100 + (mVersion & 0xFF);

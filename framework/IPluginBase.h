@@ -12,6 +12,7 @@
 #include "PluginSetup.h"
 #include "PresetSlot.h"
 #include "StateChunk.h"
+#include "StateLimits.h"
 #include "WebViewEditorDelegate.h"
 
 namespace fx {
@@ -27,9 +28,6 @@ class IPluginBase : public WebViewEditorDelegate {
  public:
   using ParamVisitor = std::function<void(int paramIdx, IParam& param)>;
 
-  // Largest ".fxp"/".fxb" file the importers read; real files hold a few kilobytes of state.
-  static constexpr int32_t kMaxPresetFileSize = 16 * 1024 * 1024;
-
   IPluginBase(int nParams, int nPresets);
   ~IPluginBase() override;
 
@@ -44,6 +42,9 @@ class IPluginBase : public WebViewEditorDelegate {
   // A binding that must refuse a state for what lies behind the plug-in's part asks this first, so the
   // refusal changes nothing. An override of ReadStateChunk overrides this alongside.
   virtual int StateChunkEnd(const StateChunk& chunk, int startPos);
+  // Applies the state at the start of chunk that StateChunkEnd measured to end there. Should the reader
+  // still stop elsewhere, what it applied is undone and false returned.
+  bool ReadMeasuredStateChunk(const StateChunk& chunk, int end);
   // The current preset changed by a file import or a bank read.
   virtual void NotifyHostPresetChanged() {}
   virtual void HandlePresetsChanged() {}
@@ -52,8 +53,9 @@ class IPluginBase : public WebViewEditorDelegate {
   // ---- Plain parameter values: one little-endian double per parameter, in index order ----
   bool WriteParamValues(StateChunk& chunk);
   // Returns the position behind the values and announces every parameter with origin 2. When the data holds
-  // fewer than one value per parameter nothing is changed, nothing announced, and -1 returned; a negative
-  // start position reads and announces nothing and is returned as it is.
+  // fewer than one value per parameter, or a value no writer stores (not finite, outside its parameter's
+  // range, or between the steps of a stepped parameter), nothing is changed, nothing announced, and -1
+  // returned; a negative start position reads and announces nothing and is returned as it is.
   int ReadParamValues(const StateChunk& chunk, int startPos);
   // Where ReadParamValues would stop, with the same answers, reading and announcing nothing.
   int ParamValuesEnd(const StateChunk& chunk, int startPos) const;

@@ -1,4 +1,5 @@
 // Plain parameter values and the bulk parameter operations of the plug-in base.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,7 +20,17 @@ int IPluginBase::ParamValuesEnd(const StateChunk& chunk, int startPos) const {
   const int n = NParams();
   if (startPos < 0) return startPos;
   if (n > 0 && int64_t(startPos) + int64_t(n) * 8 > chunk.Size()) return -1;
-  return startPos + n * 8;
+  // The writer stores each parameter's value, which is always finite and inside its range, and a whole number
+  // of steps for a stepped (boolean, integer, enumeration) parameter. Anything else is data that only looks
+  // like values (most bytes do), and clamping or rounding it would apply settings nobody saved.
+  int pos = startPos;
+  for (int i = 0; i < n; ++i) {
+    double v = 0.0;
+    pos = chunk.Get(&v, pos);
+    const IParam& p = *GetParam(i);
+    if (!std::isfinite(v) || v < p.Min() || v > p.Max() || (p.IsStepped() && p.Constrain(v) != v)) return -1;
+  }
+  return pos;
 }
 
 int IPluginBase::ReadParamValues(const StateChunk& chunk, int startPos) {

@@ -29,42 +29,43 @@ int IPluginBase::ReadAllPresets(const StateChunk& chunk, int startPos) {
   struct Parsed {
     std::string name;
     bool initialised = false;
+    int stateStart = -1, stateEnd = -1;
     StateChunk state;
   };
-  // Loading a slot's state means loading it into the plug-in, so the state before the bank is kept to put
-  // back if the bank turns out to be unreadable; the slots change only once every slot has been read.
-  StateChunk before;
-  if (!WriteStateChunk(before)) return -1;
+  // Every slot is measured before anything is applied, so a bank that cannot be read in full changes
+  // nothing and fires no hook.
   std::vector<Parsed> parsed(size_t(mPresets.GetSize()));
   int pos = startPos;
-  bool ok = pos >= 0;
-  for (size_t i = 0; ok && i < parsed.size(); ++i) {
+  if (pos < 0) return -1;
+  for (Parsed& slot : parsed) {
     int32_t len = 0;
     pos = chunk.Get(&len, pos);
-    if (pos < 0 || len < 0 || int64_t(pos) + len > chunk.Size()) {
-      ok = false;
-      break;
-    }
+    if (pos < 0 || len < 0 || int64_t(pos) + len > chunk.Size()) return -1;
     if (len > 0) {
       const char* text = reinterpret_cast<const char*>(chunk.Data() + pos);
-      parsed[i].name.assign(text, strnlen(text, size_t(len)));
+      slot.name.assign(text, strnlen(text, size_t(len)));
     }
     pos += len;
     uint8_t flag = 0;
     pos = chunk.Get(&flag, pos);
-    if (pos < 0) {
-      ok = false;
-      break;
-    }
-    parsed[i].initialised = flag == 1;
-    if (parsed[i].initialised) {
-      pos = ReadStateChunk(chunk, pos);
-      ok = pos >= 1 && WriteStateChunk(parsed[i].state);
+    if (pos < 0) return -1;
+    slot.initialised = flag == 1;
+    if (slot.initialised) {
+      slot.stateStart = pos;
+      pos = slot.stateEnd = StateChunkEnd(chunk, pos);
+      if (pos < 1) return -1;
     }
   }
-  if (!ok) {
-    ReadStateChunk(before, 0);
-    return -1;
+  // Loading a slot's state means loading it into the plug-in, which then writes it in its own form; the
+  // state before the bank is put back after the last slot, or should the reader still refuse one.
+  StateChunk before;
+  if (!WriteStateChunk(before)) return -1;
+  for (Parsed& slot : parsed) {
+    if (!slot.initialised) continue;
+    if (ReadStateChunk(chunk, slot.stateStart) != slot.stateEnd || !WriteStateChunk(slot.state)) {
+      ReadStateChunk(before, 0);
+      return -1;
+    }
   }
   for (size_t i = 0; i < parsed.size(); ++i) {
     PresetSlot* slot = mPresets.Get(int(i));
@@ -123,13 +124,13 @@ bool IPluginBase::ExportBankFile(const char* path) {
 
 bool IPluginBase::ImportBankFile(const char* path) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, kMaxPresetFileSize, bytes)) return false;
+  if (!ReadWholeFile(path, kMaxStateBytes, bytes)) return false;
   return ImportBankFileData(bytes.data(), int64_t(bytes.size()));
 }
 
 bool IPluginBase::ImportBankFileData(const uint8_t* data, int64_t size) {
   using namespace fxp;
-  if (!data || size < kBankHeaderSize - 4 || size > kMaxPresetFileSize) return false;
+  if (!data || size < kBankHeaderSize - 4 || size > kMaxStateBytes) return false;
   const int32_t format = ReadBE32(data + 12);
   if (std::memcmp(data, kMagicCcnK, 4) != 0 || (format != 1 && format != kBankFormatVersion) ||
       ReadBE32(data + 16) != mUniqueId) {
@@ -162,7 +163,8 @@ bool IPluginBase::ImportBankFileData(const uint8_t* data, int64_t size) {
     if (at + recordSize > size) return false;
     const uint8_t* rec = data + at;
     if (std::memcmp(rec, kMagicCcnK, 4) != 0 || std::memcmp(rec + 8, kMagicFxCk, 4) != 0 ||
-        ReadBE32(rec + 12) != kFormatVersion || ReadBE32(rec + 24) != NParams()) {
+        ReadBE32(rec + 12) != kFormatVersion || ReadBE32(rec + 24) != NParams() ||
+        !NormalisedFloats(rec + kProgramHeaderSize - 4, NParams())) {
       return false;
     }
   }

@@ -1,6 +1,5 @@
 // ".fxp" program files: the current preset as a file, in its chunk form (the plug-in's whole state) or its
 // parameter form (one normalised value per parameter). Header numbers are big-endian.
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -49,22 +48,18 @@ bool IPluginBase::ExportProgramFile(const char* path) {
 
 bool IPluginBase::ImportProgramFile(const char* path) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, kMaxPresetFileSize, bytes)) return false;
+  if (!ReadWholeFile(path, kMaxStateBytes, bytes)) return false;
   return ImportProgramFileData(bytes.data(), int64_t(bytes.size()));
 }
 
 void IPluginBase::SetParamsFromFloats(const uint8_t* bigEndianFloats, int count) {
-  for (int i = 0; i < count && i < NParams(); ++i) {
-    const float v = fxp::ReadBEFloat(bigEndianFloats + 4 * i);
-    // A NaN says nothing about where the parameter should be; it keeps its value.
-    if (std::isnan(v)) continue;
-    GetParam(i)->SetNormalized(double(v));
-  }
+  for (int i = 0; i < count && i < NParams(); ++i)
+    GetParam(i)->SetNormalized(double(fxp::ReadBEFloat(bigEndianFloats + 4 * i)));
 }
 
 bool IPluginBase::ImportProgramFileData(const uint8_t* data, int64_t size) {
   using namespace fxp;
-  if (!data || size < kMinProgramSize || size > kMaxPresetFileSize) return false;
+  if (!data || size < kMinProgramSize || size > kMaxStateBytes) return false;
   if (std::memcmp(data, kMagicCcnK, 4) != 0 || ReadBE32(data + 12) != kFormatVersion ||
       ReadBE32(data + 16) != mUniqueId) {
     return false;
@@ -93,6 +88,7 @@ bool IPluginBase::ImportProgramFileData(const uint8_t* data, int64_t size) {
     RecallPreset(CurrentPresetIdx());
   } else if (std::memcmp(data + 8, kMagicFxCk, 4) == 0) {
     if (size < kProgramHeaderSize - 4 + int64_t(NParams()) * 4) return false;
+    if (!NormalisedFloats(data + kProgramHeaderSize - 4, NParams())) return false;
     SetParamsFromFloats(data + kProgramHeaderSize - 4, NParams());
     RewriteCurrentPreset(name[0] != '\0' ? name : nullptr);
     RecallPreset(CurrentPresetIdx());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -32,6 +33,15 @@ inline float ReadBEFloat(const uint8_t* p) {
   float v;
   std::memcpy(&v, &bits, 4);
   return v;
+}
+// Whether the count big-endian floats at p are all normalised values, finite and within 0..1: the parameter
+// form's writers store nothing else, so anything else is damage or no preset at all.
+inline bool NormalisedFloats(const uint8_t* p, int count) {
+  for (int i = 0; i < count; ++i) {
+    const float v = ReadBEFloat(p + 4 * i);
+    if (!std::isfinite(v) || v < 0.0f || v > 1.0f) return false;
+  }
+  return true;
 }
 inline bool PutBE32(StateChunk& out, int32_t v) {
   const uint32_t u = uint32_t(v);

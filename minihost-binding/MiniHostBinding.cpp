@@ -122,7 +122,7 @@ bool MiniHostBinding::SaveState(std::vector<uint8_t>& out) {
 }
 
 bool MiniHostBinding::RestoreState(const uint8_t* data, size_t size) {
-  if ((!data && size > 0) || size > size_t(kMaxPresetFileSize)) return false;
+  if ((!data && size > 0) || size > size_t(kMaxStateBytes)) return false;
   StateChunk chunk;
   if (!chunk.PutBytes(data, int32_t(size))) return false;
   return ReadStateChunk(chunk, 0) >= 1;

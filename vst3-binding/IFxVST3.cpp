@@ -12,13 +12,9 @@
 #include "IFxVST3View.h"
 #include "ParamChangeOrigin.h"
 #include "StateChunk.h"
+#include "StateLimits.h"
 
 namespace fx {
-
-namespace {
-// A state larger than this is no state of this plug-in; reading stops there instead of exhausting memory.
-constexpr int32_t kMaxStateBytes = 64 * 1024 * 1024;
-}  // namespace
 
 IFxVST3::IFxVST3(const PluginSetup& setup)
     : IFxAPIBase(setup, kApiVST3), IFxVST3ProcessorBase(setup, *this) {
@@ -107,9 +103,11 @@ vst3::tresult IFxVST3::ReadComponentState(vst3::IBStream* state) {
   bool lastReadFailed = false;
   vst3::uint8 block[128];
   while (true) {
+    // One byte beyond the cap is enough to know the state is too large; more is never asked for.
+    const vst3::int32 want = std::min<vst3::int32>(sizeof block, kMaxStateBytes + 1 - chunk.Size());
     vst3::int32 got = 0;
-    const vst3::tresult r = state->read(block, sizeof block, &got);
-    got = std::clamp<vst3::int32>(got, 0, sizeof block);  // never trust a count beyond the buffer
+    const vst3::tresult r = state->read(block, want, &got);
+    got = std::clamp<vst3::int32>(got, 0, want);  // never trust a count beyond the buffer
     if (got > 0 && (chunk.Size() + got > kMaxStateBytes || !chunk.PutBytes(block, got))) return vst3::kResultFalse;
     lastReadFailed = r != vst3::kResultOk;
     if (got <= 0) break;
@@ -129,13 +127,12 @@ vst3::tresult IFxVST3::ReadComponentState(vst3::IBStream* state) {
     const vst3::uint8* b = chunk.Data() + pos;
     bypass = static_cast<vst3::int32>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<vst3::uint32>(b[3]) << 24));
   }
+  // The field holds 0 or 1 as written; any other number is data that is not this plug-in's state.
+  if (bypass != 0 && bypass != 1) return vst3::kResultFalse;
 
   // The reader agreed to the state above; should it still fail, what it applied is undone.
-  StateChunk before;
-  const bool haveBefore = WriteStateChunk(before);
   const bool wasBypassed = IsBypassed();
-  if (ReadStateChunk(chunk, 0) != pos) {
-    if (haveBefore) ReadStateChunk(before, 0);
+  if (!ReadMeasuredStateChunk(chunk, pos)) {
     SetBypassed(wasBypassed);
     return vst3::kResultFalse;
   }

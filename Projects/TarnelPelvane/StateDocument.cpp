@@ -3,6 +3,8 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "StateLimits.h"
+
 namespace StateDocument {
 
 using json = nlohmann::json;
@@ -33,6 +35,27 @@ void Append(std::vector<uint8_t>& bytes, const std::string& text) {
 
 namespace {
 
+// Whether no array or object in the JSON text lies deeper than maxDepth, counting brackets outside strings.
+// Runs before the parser, which would otherwise build every level of a hostile document first.
+bool NestingWithin(const char* text, size_t length, int maxDepth) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 std::optional<double> Number(const json& obj, const char* key) {
   auto it = obj.find(key);
   if (it == obj.end() || !it->is_number()) return std::nullopt;
@@ -52,13 +75,14 @@ ReadStatus Read(const uint8_t* data, int64_t size, int64_t startPos, Content& ou
   // length that does not fit it means the document was cut or its length damaged, and reading its bytes as
   // parameter values would apply other settings than were saved.
   const bool looksLikeDocument = startPos + 4 < size && data[startPos + 4] == '{';
-  if (length < 1 || startPos + 4 + length > size)
+  if (length < 1 || length > fx::kMaxStateBytes || startPos + 4 + length > size)
     return looksLikeDocument ? ReadStatus::Corrupt : ReadStatus::NotDocument;
 
   const char* text = reinterpret_cast<const char*>(data + startPos + 4);
   const void* nul = std::memchr(text, 0, static_cast<size_t>(length));
   const size_t textLength = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : static_cast<size_t>(length);
 
+  if (!NestingWithin(text, textLength, fx::kMaxStateNesting)) return ReadStatus::Corrupt;
   json root = json::parse(text, text + textLength, nullptr, false, false);
   if (root.is_discarded()) return ReadStatus::Corrupt;
   if (endPos) *endPos = startPos + 4 + length;

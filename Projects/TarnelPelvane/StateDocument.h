@@ -50,8 +50,8 @@ void Append(std::vector<uint8_t>& bytes, const std::string& text);
 enum class ReadStatus {
   Document,     // a document was read; *endPos is startPos + 4 + length
   NotDocument,  // no intact length prefix and no "{" after it: the data is something else (plain values)
-  Corrupt,      // a document that does not fit the data ("{" after the length) or whose text is not JSON:
-                // nothing may be applied
+  Corrupt,      // a document that does not fit the data ("{" after the length), is longer than a state may
+                // be, nests deeper than a state may, or whose text is not JSON: nothing may be applied
 };
 
 // Reads the document at startPos of data[0..size). Never throws.

@@ -15,6 +15,8 @@
 #include "IFxAAX.h"
 #include "IFxAAXDescribe.h"
 #include "IFxAAXView_Interface.h"
+#include "StateLimits.h"
+#include "TarnelPelvane.h"
 
 using namespace aaxhost;
 
@@ -322,6 +324,38 @@ TEST_F(AaxInstance, PageValuesReachTheHostWithinRange) {
     expected.insert(expected.end(), {"touch 5", std::string("set 5 ") + posted, "release 5"});
   EXPECT_EQ(inst->AutomationLog(), expected);
   EXPECT_EQ(plugin->GetParam(4)->Value(), -24.0);
+}
+
+// A chunk is measured before anything is applied: a refused one, even one whose document reads well but has
+// bytes behind it, leaves the learning restart the page asked for waiting for the render, which still runs it.
+TEST_F(AaxInstance, ARefusedChunkKeepsAPendingLearningRestart) {
+  auto* tarnel = dynamic_cast<TarnelPelvane*>(plugin);
+  ASSERT_NE(tarnel, nullptr);
+  auto chunkOf = [](const std::string& text) {
+    std::vector<uint8_t> bytes(4 + text.size());
+    const int32_t n = int32_t(text.size());
+    std::memcpy(bytes.data(), &n, 4);
+    std::memcpy(bytes.data() + 4, text.data(), text.size());
+    return bytes;
+  };
+  const std::vector<uint8_t> learned = chunkOf(R"({"learningState":{"mIsLearning":false,"mT1176InputGain":2.0}})");
+  const AAX_CTypeID id = inst->ChunkId();
+  ASSERT_EQ(inst->LoadChunk(learned, id), AAX_SUCCESS);
+  ASSERT_EQ(tarnel->LearnedInputGain(), 2.0);
+  ASSERT_FALSE(tarnel->IsLearning());
+
+  tarnel->RestartLearning();
+  std::vector<uint8_t> trailing = learned;
+  trailing.insert(trailing.end(), 8, 0);
+  const std::string deep = std::string(size_t(fx::kMaxStateNesting), '[') + std::string(size_t(fx::kMaxStateNesting), ']');
+  for (const auto& refused : {trailing, std::vector<uint8_t>(40, 'A'), chunkOf(R"({"x":)" + deep + "}")})
+    EXPECT_NE(inst->LoadChunk(refused, id), AAX_SUCCESS);
+  std::vector<float> l(64, 0.0f), r(64, 0.0f), ol(64), orr(64);
+  const float* in[2] = {l.data(), r.data()};
+  float* out[2] = {ol.data(), orr.data()};
+  inst->Render(in, out, 64);
+  EXPECT_TRUE(tarnel->IsLearning());
+  EXPECT_EQ(tarnel->LearnedInputGain(), 1.0);  // the restart ran: learning starts over from unity
 }
 
 TEST_F(AaxInstance, NotificationsSetOfflineAndTrackName) {

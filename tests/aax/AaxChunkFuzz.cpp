@@ -1,5 +1,6 @@
 // Host chunks are outside input: whatever bytes a host hands to the set-chunk call, the module must neither
-// crash nor stop saving, comparing and rendering afterwards; a chunk it refuses leaves its state as it was.
+// crash nor stop saving, comparing and rendering afterwards; a chunk it refuses leaves its state as it was,
+// and one it takes leaves every parameter finite and within its range.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool equal = false;
   if (inst.CompareChunk(after, id, &equal) != AAX_SUCCESS || !equal) std::abort();
   if (r != AAX_SUCCESS && after != before) std::abort();  // a refused chunk changed the state
+  // A chunk it takes leaves every parameter the host sees finite and within its range.
+  if (r == AAX_SUCCESS)
+    for (const char* param : {"1", "2", "3", "4", "5"})
+      if (!(inst.Normalized(param) >= 0.0 && inst.Normalized(param) <= 1.0)) std::abort();
   static std::vector<float> l(64, 0.25f), rr(64, -0.25f), ol(64), orr(64);
   const float* in[2] = {l.data(), rr.data()};
   float* out[2] = {ol.data(), orr.data()};

@@ -14,6 +14,8 @@
 #include <aaxhost/Wav.h>
 #include <aaxhost/Window.h>
 
+#include "../../framework/StateLimits.h"
+
 using namespace aaxhost;
 
 namespace {
@@ -451,6 +453,65 @@ TEST_F(AaxModule, BadChunksChangeNothingAndFail) {
   }
   EXPECT_NE(inst->LoadChunkRecord(nullptr, id), AAX_SUCCESS);
   EXPECT_EQ(inst->Normalized("2"), 0.75);
+}
+
+// Chunks no writer could have written: plain values that are not finite or lie outside their parameter's
+// range, documents nested deeper or larger than a state may be. Each is refused and changes nothing; the
+// ends of the ranges and the limits themselves are taken.
+TEST_F(AaxModule, ChunksNoWriterWroteAreRefused) {
+  auto plain = [](const std::vector<double>& values) {
+    std::vector<uint8_t> bytes(values.size() * 8);
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+  };
+  auto arrays = [](int n) { return std::string(size_t(n), '[') + std::string(size_t(n), ']'); };
+  auto document = [](const std::string& extra, size_t size) {  // the text padded with blanks to the chunk size
+    std::string text = R"({"params":[{"name":"Output Gain","value":6.0}],"x":)" + extra + "}";
+    if (text.size() + 4 < size) text.resize(size - 4, ' ');
+    std::vector<uint8_t> bytes(4 + text.size());
+    const int32_t n = int32_t(text.size());
+    std::memcpy(bytes.data(), &n, 4);
+    std::memcpy(bytes.data() + 4, text.data(), text.size());
+    return bytes;
+  };
+  const size_t cap = size_t(fx::kMaxStateBytes);
+  const std::vector<double> lows = {0.0, 0.0, 0.0, 0.0, -60.0}, highs = {1.0, 100.0, 200.0, 1.0, 12.0};
+  const double gainSix = 66.0 / 72.0;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> chunk;
+    std::vector<double> taken;  // parameters 1 to 5 afterwards; empty when refused
+  } cases[] = {
+      {"40 bytes of 'A'", std::vector<uint8_t>(40, 'A'), {}},
+      {"40 bytes of 0xFF", std::vector<uint8_t>(40, 0xFF), {}},
+      {"gain one step above its range", plain({1.0, 50.0, 100.0, 0.0, std::nextafter(12.0, 13.0)}), {}},
+      {"half a bypass", plain({1.0, 50.0, 100.0, 0.5, 0.0}), {}},
+      {"lowest values", plain(lows), {0.0, 0.0, 0.0, 0.0, 0.0}},
+      {"highest values", plain(highs), {1.0, 1.0, 1.0, 1.0, 1.0}},
+      {"nested as deep as a state may", document(arrays(fx::kMaxStateNesting - 1), 0), {1.0, 0.5, 0.5, 0.0, gainSix}},
+      {"nested one level deeper", document(arrays(fx::kMaxStateNesting), 0), {}},
+      {"as large as a state may be", document("0", cap), {1.0, 0.5, 0.5, 0.0, gainSix}},
+      {"one byte larger", document("0", cap + 1), {}},
+  };
+  for (const auto& c : cases) {
+    auto inst = Make();
+    ASSERT_TRUE(inst);
+    AAX_CTypeID id = 0;
+    std::vector<uint8_t> before;
+    ASSERT_EQ(inst->SaveChunk(before, &id), AAX_SUCCESS);
+    const AAX_Result r = inst->LoadChunk(c.chunk, id);
+    if (c.taken.empty()) {
+      EXPECT_NE(r, AAX_SUCCESS) << c.what;
+      bool equal = false;
+      ASSERT_EQ(inst->CompareChunk(before, id, &equal), AAX_SUCCESS);
+      EXPECT_TRUE(equal) << c.what;
+    } else {
+      EXPECT_EQ(r, AAX_SUCCESS) << c.what;
+    }
+    const std::vector<double> want = c.taken.empty() ? std::vector<double>{1.0, 0.5, 0.5, 0.0, 60.0 / 72.0} : c.taken;
+    const char* ids[] = {"1", "2", "3", "4", "5"};
+    for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(inst->Normalized(ids[i]), want[i], 1e-6) << c.what << ", " << ids[i];
+  }
 }
 
 TEST_F(AaxModule, FilledChunkNeverExceedsTheReportedSize) {

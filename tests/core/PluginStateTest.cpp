@@ -58,6 +58,63 @@ TEST(PluginState, ShortOrMisplacedDataChangesNothing) {
   }
 }
 
+// The writer stores each parameter's value, so a value that is not finite, lies outside its parameter's
+// range or between the whole values of a boolean or enumeration marks data that is no saved state (most
+// bytes read as doubles are such values): it is refused whole, with nothing announced. The ends of every
+// range are values the writer stores and are read.
+TEST(PluginState, ValuesNoWriterStoresAreRefused) {
+  const std::vector<double> lows = {0.0, 0.0, 0.0, 0.0, -60.0}, highs = {1.0, 100.0, 200.0, 1.0, 12.0};
+  const std::vector<double> before = {0.0, 10.0, 20.0, 1.0, -3.0};
+  auto chunkOf = [](const std::vector<double>& values) {
+    fx::StateChunk c;
+    for (double v : values) c.Put(v);
+    return c;
+  };
+  for (const auto& ends : {lows, highs}) {
+    TestPlugin p;
+    p.SetValues(before);
+    EXPECT_EQ(p.ReadParamValues(chunkOf(ends), 0), 40);
+    EXPECT_EQ(p.Values(), ends);
+  }
+
+  struct Case {
+    std::string what;
+    fx::StateChunk chunk;
+  };
+  std::vector<Case> cases;
+  fx::StateChunk letters, ones;
+  for (int i = 0; i < 40; ++i) {
+    letters.Put(uint8_t('A'));
+    ones.Put(uint8_t(0xFF));
+  }
+  cases.push_back({"40 bytes of 'A'", letters});
+  cases.push_back({"40 bytes of 0xFF (NaN)", ones});
+  const double inf = HUGE_VAL;
+  for (int i = 0; i < 5; ++i) {
+    for (const double v : {std::nan(""), inf, -inf, std::nextafter(lows[size_t(i)], -inf),
+                           std::nextafter(highs[size_t(i)], inf), 1e308}) {
+      std::vector<double> values = before;
+      values[size_t(i)] = v;
+      cases.push_back({"parameter " + std::to_string(i) + " = " + std::to_string(v), chunkOf(values)});
+    }
+  }
+  for (const int stepped : {0, 3}) {  // the enumeration and the boolean
+    for (const double v : {0.5, 1e-300, std::nextafter(1.0, 0.0)}) {
+      std::vector<double> values = before;
+      values[size_t(stepped)] = v;
+      cases.push_back({"stepped parameter " + std::to_string(stepped) + " = " + std::to_string(v), chunkOf(values)});
+    }
+  }
+  for (const Case& c : cases) {
+    TestPlugin p;
+    p.SetValues(before);
+    EXPECT_EQ(p.ParamValuesEnd(c.chunk, 0), -1) << c.what;
+    EXPECT_EQ(p.ReadParamValues(c.chunk, 0), -1) << c.what;
+    EXPECT_EQ(p.Values(), before) << c.what;
+    EXPECT_TRUE(p.log.empty()) << c.what;
+  }
+}
+
 TEST(PluginState, DefaultsAndRandomValuesStayInTheirRanges) {
   TestPlugin p;
   p.SetValues({0.0, 10.0, 20.0, 1.0, -3.0});

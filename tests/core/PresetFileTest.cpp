@@ -204,19 +204,86 @@ TEST(ProgramFile, ImportRefusesDamagedOrForeignFiles) {
   }
   TestPlugin p;
   EXPECT_FALSE(p.ImportProgramFileData(nullptr, 0));
-  EXPECT_FALSE(p.ImportProgramFileData(chunkFile.data(), int64_t(fx::IPluginBase::kMaxPresetFileSize) + 1));
+  EXPECT_FALSE(p.ImportProgramFileData(chunkFile.data(), int64_t(fx::kMaxStateBytes) + 1));
 }
 
-TEST(ProgramFile, NanValuesKeepTheirParameters) {
-  TestPlugin a(MakeSetup(false));
-  a.SetValues({0.0, 100.0, 0.0, 1.0, 12.0});
-  Bytes file = Export(a);
-  const Bytes nan = Hex("7F C0 00 00");
-  std::copy(nan.begin(), nan.end(), file.begin() + 56 + 4);  // parameter 1
-  TestPlugin b(MakeSetup(false));
-  b.FillDefaultPresets(nullptr, 1);
-  ASSERT_TRUE(b.ImportProgramFileData(file.data(), int64_t(file.size())));
-  EXPECT_EQ(b.Values(), (std::vector<double>{0.0, 50.0, 0.0, 1.0, 12.0}));
+void PutLeDouble(Bytes& b, size_t at, double v) { std::memcpy(b.data() + at, &v, 8); }
+void PutBeFloat(Bytes& b, size_t at, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  for (int k = 0; k < 4; ++k) b[at + size_t(k)] = uint8_t(bits >> (24 - 8 * k));
+}
+
+// Programs and banks in both forms whose values no writer stores (not finite, or outside the parameter's
+// range; normalised values outside 0..1) are refused whole: no value, slot, name or hook moves. The ends of
+// the ranges are what writers store and are read.
+TEST(PresetFiles, ValuesNoWriterStoresAreRefused) {
+  TestPlugin chunkSource(MakeSetup(true, 2)), paramSource(MakeSetup(false, 2));
+  for (TestPlugin* s : {&chunkSource, &paramSource}) {
+    s->SetValues({0.0, 25.0, 150.0, 1.0, -12.5});
+    s->FillDefaultPresets("First", 2);
+  }
+  const Bytes chunkProgram = Export(chunkSource), paramProgram = Export(paramSource);
+  fx::StateChunk c;
+  chunkSource.MakeBankFileData(c);
+  const Bytes chunkBank(c.Data(), c.Data() + c.Size());
+  c.Clear();
+  paramSource.MakeBankFileData(c);
+  const Bytes paramBank(c.Data(), c.Data() + c.Size());
+  // Where parameter 1 sits: behind the tagged chunk header, behind the bank's first slot name and flag, and
+  // in the program's or the second bank record's parameter block.
+  const size_t inChunkProgram = 60 + 8 + 8, inChunkBank = 160 + 8 + 4 + 5 + 1 + 8, inParamProgram = 56 + 4,
+               inParamBank = 156 + (56 + 20) + 56 + 4;
+
+  struct Case {
+    std::string what;
+    Bytes file;
+    bool chunks, bank;
+  };
+  std::vector<Case> cases;
+  for (const double v : {std::nan(""), HUGE_VAL, -HUGE_VAL, -1e-300, std::nextafter(100.0, 200.0)}) {
+    const std::string text = std::to_string(v);
+    cases.push_back({"chunk program " + text, chunkProgram, true, false});
+    PutLeDouble(cases.back().file, inChunkProgram, v);
+    cases.push_back({"chunk bank " + text, chunkBank, true, true});
+    PutLeDouble(cases.back().file, inChunkBank, v);
+  }
+  for (const float v : {std::nanf(""), HUGE_VALF, -1e-30f, std::nextafter(1.0f, 2.0f)}) {
+    const std::string text = std::to_string(v);
+    for (bool chunks : {true, false}) {  // a chunk plug-in reads the parameter form too
+      cases.push_back({"parameter program " + text, paramProgram, chunks, false});
+      PutBeFloat(cases.back().file, inParamProgram, v);
+      cases.push_back({"parameter bank " + text, paramBank, chunks, true});
+      PutBeFloat(cases.back().file, inParamBank, v);
+    }
+  }
+  for (const Case& k : cases) {
+    TestPlugin p(MakeSetup(k.chunks, 2));
+    p.FillDefaultPresets("Before", 2);
+    const std::vector<double> before = {1.0, 1.0, 2.0, 0.0, 3.0};
+    p.SetValues(before);
+    p.log.clear();
+    const bool taken = k.bank ? p.ImportBankFileData(k.file.data(), int64_t(k.file.size()))
+                              : p.ImportProgramFileData(k.file.data(), int64_t(k.file.size()));
+    EXPECT_FALSE(taken) << k.what;
+    EXPECT_EQ(p.Values(), before) << k.what;
+    EXPECT_STREQ(p.PresetNameAt(0), "Before") << k.what;
+    EXPECT_STREQ(p.PresetNameAt(1), "Before") << k.what;
+    EXPECT_TRUE(p.log.empty()) << k.what;
+  }
+
+  // Normalised 0 and 1 are read, and so are the plain ends of each range.
+  Bytes ends = paramProgram;
+  for (int i = 0; i < 5; ++i) PutBeFloat(ends, 56 + 4 * size_t(i), i % 2 ? 1.0f : 0.0f);
+  TestPlugin p(MakeSetup(false));
+  ASSERT_TRUE(p.ImportProgramFileData(ends.data(), int64_t(ends.size())));
+  EXPECT_EQ(p.Values(), (std::vector<double>{0.0, 100.0, 0.0, 1.0, -60.0}));
+  Bytes plainEnds = chunkProgram;
+  const double highs[5] = {1.0, 100.0, 200.0, 1.0, 12.0};
+  for (int i = 0; i < 5; ++i) PutLeDouble(plainEnds, 68 + 8 * size_t(i), highs[i]);
+  TestPlugin q;
+  ASSERT_TRUE(q.ImportProgramFileData(plainEnds.data(), int64_t(plainEnds.size())));
+  EXPECT_EQ(q.Values(), std::vector<double>(highs, highs + 5));
 }
 
 TEST_F(PresetFileDir, ExportWritesTheFileAndImportReadsIt) {
@@ -236,6 +303,28 @@ TEST_F(PresetFileDir, ExportWritesTheFileAndImportReadsIt) {
   EXPECT_FALSE(b.ImportProgramFile(""));
   EXPECT_FALSE(b.ExportProgramFile(""));
   EXPECT_FALSE(b.ExportProgramFile(nullptr));
+}
+
+// A file larger than a state may be is refused by its size, before it is read; one at the cap is read.
+TEST_F(PresetFileDir, FilesLargerThanAStateMayBeAreRefused) {
+  TestPlugin a(MakeSetup(true, 1));
+  a.SetValues({0.0, 5.0, 6.0, 1.0, 7.0});
+  a.FillDefaultPresets("Big", 1);
+  fx::StateChunk bank;
+  ASSERT_TRUE(a.MakeBankFileData(bank));
+  for (const bool isBank : {false, true}) {
+    Bytes file = isBank ? Bytes(bank.Data(), bank.Data() + bank.Size()) : Export(a);
+    const fs::path path = mDir / (isBank ? "big.fxb" : "big.fxp");
+    for (const size_t size : {size_t(fx::kMaxStateBytes), size_t(fx::kMaxStateBytes) + 1}) {
+      file.resize(size, 0);  // zeros behind the chunk, which the reader leaves alone
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(size));
+      TestPlugin b(MakeSetup(true, 1));
+      const bool taken = isBank ? b.ImportBankFile(Utf8(path).c_str()) : b.ImportProgramFile(Utf8(path).c_str());
+      const bool fits = size <= size_t(fx::kMaxStateBytes);
+      EXPECT_EQ(taken, fits) << isBank << " " << size;
+      EXPECT_EQ(b.Values(), fits ? a.Values() : std::vector<double>({1.0, 50.0, 100.0, 0.0, 0.0})) << isBank;
+    }
+  }
 }
 
 TEST_F(PresetFileDir, FailedExportLeavesTheOldFile) {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
+#include <fstream>
 
 #include "PluginTestSupport.h"
 #include "PresetFileFormat.h"
 #include "StateChunk.h"
+#include "StateDocument.h"
+#include "StateLimits.h"
 
 namespace {
 
@@ -110,14 +114,84 @@ TEST(DamagedState, UserPresetWithADamagedInnerStateIsRefused) {
 }
 
 TEST(DamagedState, PlainParameterValuesStayReadable) {
-  // Stored plain states (one double per parameter) never start with a "{" after four bytes.
-  auto p = MakePlugin(48000, 512, 2);
-  const double plain[5] = {0.0, 25.0, 50.0, 0.0, -6.0};
-  std::vector<uint8_t> bytes(sizeof plain);
-  std::memcpy(bytes.data(), plain, sizeof plain);
-  EXPECT_TRUE(p->RestoreState(bytes));
-  EXPECT_EQ(p->GetParam(TarnelPelvane::kCompressionAmount)->Value(), 25.0);
-  EXPECT_EQ(p->GetParam(TarnelPelvane::kOutputGain)->Value(), -6.0);
+  // Stored plain states (one double per parameter) never start with a "{" after four bytes. The ends of
+  // every range are values a writer stores.
+  const std::vector<std::vector<double>> states = {{0.0, 25.0, 50.0, 0.0, -6.0},
+                                                   {0.0, 0.0, 0.0, 0.0, -60.0},
+                                                   {1.0, 100.0, 200.0, 1.0, 12.0}};
+  for (const auto& plain : states) {
+    auto p = MakePlugin(48000, 512, 2);
+    std::vector<uint8_t> bytes(plain.size() * 8);
+    std::memcpy(bytes.data(), plain.data(), bytes.size());
+    EXPECT_TRUE(p->RestoreState(bytes));
+    for (int i = 0; i < TarnelPelvane::kNumParams; ++i) EXPECT_EQ(p->GetParam(i)->Value(), plain[size_t(i)]) << i;
+  }
+}
+
+// A document with an extra key: its text padded with blanks to the given length, or holding the given
+// number of nested arrays.
+std::vector<uint8_t> Document(const std::string& extra, size_t length = 0) {
+  std::string text = R"({"params":[{"name":"Output Gain","value":6.0}],"x":)" + extra + "}";
+  if (text.size() < length) text.resize(length, ' ');
+  std::vector<uint8_t> bytes;
+  StateDocument::Append(bytes, text);
+  return bytes;
+}
+std::string Arrays(int n) { return std::string(size_t(n), '[') + std::string(size_t(n), ']'); }
+
+// States no writer could have written, through the state, the ".fxp" and the page's preset paths: plain
+// values that are not finite or lie outside their parameter's range, documents nested deeper or longer than
+// a state may be. Each is refused and changes nothing, learning included; the same document within the
+// limits is taken.
+TEST(DamagedState, StatesNoWriterWroteAreRefused) {
+  std::vector<uint8_t> letters(44, 'A'), nans(40, 0xFF);
+  const double outOfRange[5] = {1.0, 50.0, 100.0, 0.0, std::nextafter(12.0, 13.0)};
+  std::vector<uint8_t> plainOutOfRange(40);
+  std::memcpy(plainOutOfRange.data(), outOfRange, 40);
+  const size_t cap = static_cast<size_t>(fx::kMaxStateBytes);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> state;
+    bool taken;
+  } cases[] = {
+      {"44 bytes of 'A'", letters, false},
+      {"40 bytes of 0xFF", nans, false},
+      {"gain one step above its range", plainOutOfRange, false},
+      {"nested as deep as a state may", Document(Arrays(fx::kMaxStateNesting - 1)), true},
+      {"nested one level deeper", Document(Arrays(fx::kMaxStateNesting)), false},
+      {"8 million nested arrays (16 MB)", Document(Arrays(8000000)), false},
+      {"a text of 1000 bytes", Document("0", 1000), true},
+      {"a text longer than a state may be", Document("0", cap - 3), false},
+  };
+  for (const auto& c : cases) {
+    for (const char* path : {"state", "program", "page"}) {
+      auto p = Configured();
+      p->StopLearning();
+      const std::vector<double> before = Values(*p);
+      bool taken = false;
+      const std::string where = std::string(c.what) + " through the " + path;
+      if (path == std::string("state")) {
+        taken = p->RestoreState(c.state);
+      } else {
+        const auto file = ProgramFile(*p, c.state);
+        if (path == std::string("program")) {
+          taken = p->ImportProgramFileData(file.data(), static_cast<int64_t>(file.size()));
+        } else {
+          const std::string name = "Hostile";
+          std::ofstream(p->SettingsFolderPath() + "/" + name + ".fxp", std::ios::binary)
+              .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+          p->OnEditorMessage(EditorMessageTag::LoadUserPreset, -1, static_cast<int>(name.size()), name.data());
+          taken = p->GetParam(TarnelPelvane::kOutputGain)->Value() == 6.0;
+        }
+      }
+      EXPECT_EQ(taken, c.taken) << where;
+      if (c.taken) {
+        EXPECT_EQ(p->GetParam(TarnelPelvane::kOutputGain)->Value(), 6.0) << where;
+      } else {
+        EXPECT_EQ(Values(*p), before) << where;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "../support/CommandRun.h"
 #include "AudioFile.h"
 #include "FileUtf8.h"
+#include "StateLimits.h"
 #include "TarnelPelvane.h"
 
 namespace {
@@ -212,6 +213,9 @@ TEST(RenderTool, BadInputFailsWithOneLineAndWritesNothing) {
   fs::create_directories(folder);
   const std::string garbage = (WorkDir() / "garbage.bin").string();
   std::ofstream(garbage) << "this is not a state";
+  // Larger than a state may be: refused by its size.
+  const std::string huge = (WorkDir() / "huge.bin").string();
+  std::ofstream(huge, std::ios::binary) << std::string(static_cast<size_t>(fx::kMaxStateBytes) + 1, '[');
   const std::string notAudio = (WorkDir() / "notaudio.wav").string();
   std::ofstream(notAudio) << "RIFF nonsense";
   const std::string out = (WorkDir() / "never.wav").string();
@@ -227,6 +231,8 @@ TEST(RenderTool, BadInputFailsWithOneLineAndWritesNothing) {
       "--in " + good + " --out " + out + " --frobnicate",
       "--in " + good + " --out " + (WorkDir() / "out.mp9").string(),
       "--in " + good + " --out " + out + " --direct --state-in " + garbage,
+      "--in " + good + " --out " + out + " --state-in " + huge,
+      "--in " + good + " --out " + out + " --direct --state-in " + huge,
       "--in " + good + " --out " + out + " --direct --bundle " + good,
       "--in " + good + " --out " + out + " --bundle " + (WorkDir() / "missing.vst3").string(),
       "--in " + good + " --out " + out + " --bundle " + garbage,

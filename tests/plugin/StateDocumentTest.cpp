@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "StateLimits.h"
+
 namespace {
 
 using StateDocument::Content;
@@ -149,6 +151,41 @@ TEST(StateDocument, IntactLengthWithTextThatIsNotJsonIsCorrupt) {
     auto bytes = WithLength(static_cast<int32_t>(text.size()), text);
     Content c;
     EXPECT_EQ(StateDocument::Read(bytes.data(), bytes.size(), 0, c, nullptr), ReadStatus::Corrupt) << text;
+  }
+}
+
+// Arrays and objects are counted outside strings only (escapes included), and a document is refused
+// before it is parsed when it nests deeper than a state may or is longer than a state may be.
+TEST(StateDocument, NestingAndSizeLimits) {
+  auto nested = [](int arrays) {
+    return R"({"x":)" + std::string(size_t(arrays), '[') + std::string(size_t(arrays), ']') + "}";
+  };
+  auto padded = [](size_t length) {  // blanks behind the object are still JSON
+    std::string text = R"({"version":"x"})";
+    text.resize(length, ' ');
+    return text;
+  };
+  const std::string deepInString = R"({"x":")" + std::string(100, '[') + R"("})";
+  const std::string deepBehindEscapedQuote = R"({"x":"\")" + std::string(100, '{') + R"("})";
+  const std::string deepBehindEscapedBackslash = R"({"x":"\\","y":)" + nested(fx::kMaxStateNesting) + "}";
+  const struct {
+    const char* what;
+    std::string text;
+    ReadStatus status;
+  } cases[] = {
+      {"as deep as a state may nest", nested(fx::kMaxStateNesting - 1), ReadStatus::Document},
+      {"one level deeper", nested(fx::kMaxStateNesting), ReadStatus::Corrupt},
+      {"30 thousand levels", nested(30000), ReadStatus::Corrupt},
+      {"brackets inside a string", deepInString, ReadStatus::Document},
+      {"brackets behind an escaped quote", deepBehindEscapedQuote, ReadStatus::Document},
+      {"nesting behind an escaped backslash", deepBehindEscapedBackslash, ReadStatus::Corrupt},
+      {"as long as a state may be", padded(size_t(fx::kMaxStateBytes)), ReadStatus::Document},
+      {"one byte longer", padded(size_t(fx::kMaxStateBytes) + 1), ReadStatus::Corrupt},
+  };
+  for (const auto& c : cases) {
+    const auto bytes = WithLength(static_cast<int32_t>(c.text.size()), c.text);
+    Content content;
+    EXPECT_EQ(StateDocument::Read(bytes.data(), bytes.size(), 0, content, nullptr), c.status) << c.what;
   }
 }
 

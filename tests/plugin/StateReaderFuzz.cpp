@@ -1,7 +1,8 @@
 // Fuzz target for the state reader: the input is read as a whole chunk, from a position inside it, and as
 // a document text behind a correct length, so mutations reach the JSON as well as the length prefix.
 // Whatever it reads, every parameter stays in its range and the learned values stay finite and in range,
-// and the measure taken before each read names the same end as the read and changes nothing itself.
+// and the measure taken before each read names the same end as the read and changes nothing itself. Plain
+// values are taken exactly as they stand or not at all.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -76,6 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A read that fails changes nothing.
   if (end < 1 && Snapshot(p) != before) std::abort();
   Check(p);
+  // Plain values are taken only as a writer stores them: each parameter holds exactly the value read, none
+  // was clamped into its range or rounded to its step.
+  StateDocument::Content content;
+  if (end > 0 && StateDocument::Read(data, static_cast<int64_t>(size), 0, content, nullptr) ==
+                     StateDocument::ReadStatus::NotDocument) {
+    for (int i = 0; i < p.NParams(); ++i) {
+      double v = 0.0;
+      std::memcpy(&v, data + 8 * i, 8);
+      if (p.GetParam(i)->Value() != v) std::abort();
+    }
+  }
   if (size > 0) {
     const int start = data[0] % static_cast<int>(size + 1);
     if (Read(p, raw, start) > static_cast<int>(size)) std::abort();

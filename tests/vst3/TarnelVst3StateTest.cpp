@@ -13,6 +13,8 @@
 #include <vst3host/HostObjects.h>
 #include <vst3host/Plugin.h>
 
+#include "../../framework/StateLimits.h"
+
 using namespace vst3host;
 
 namespace {
@@ -174,6 +176,105 @@ TEST_F(TarnelState, ARefusedStateChangesNothingWhileBypassed) {
   EXPECT_EQ(b->Controller()->getParamNormalized(0x10000), 1.0);
   EXPECT_NEAR(b->Controller()->getParamNormalized(2), 0.25, 1e-9);
   EXPECT_EQ(b->SetActive(false), vst3::kResultOk);
+}
+
+// A state document with an extra key: the text padded with blanks so the whole stream (length, text,
+// bypass field) has the given size, then the bypass field.
+std::vector<vst3::uint8> DocumentState(const std::string& extra, size_t streamSize, int32_t bypass) {
+  std::string text = R"({"params":[{"name":"Output Gain","value":6.0}],"x":)" + extra + "}";
+  if (text.size() + 8 < streamSize) text.resize(streamSize - 8, ' ');
+  std::vector<vst3::uint8> bytes(4 + text.size() + 4);
+  const int32_t n = static_cast<int32_t>(text.size());
+  std::memcpy(bytes.data(), &n, 4);
+  std::memcpy(bytes.data() + 4, text.data(), text.size());
+  std::memcpy(bytes.data() + 4 + text.size(), &bypass, 4);
+  return bytes;
+}
+
+std::vector<vst3::uint8> PlainState(const std::vector<double>& values, int32_t bypass) {
+  std::vector<vst3::uint8> bytes(values.size() * 8 + 4);
+  std::memcpy(bytes.data(), values.data(), values.size() * 8);
+  std::memcpy(bytes.data() + values.size() * 8, &bypass, 4);
+  return bytes;
+}
+
+std::string Arrays(int n) {
+  return std::string(static_cast<size_t>(n), '[') + std::string(static_cast<size_t>(n), ']');
+}
+
+// States no writer could have written: plain values that are not finite or lie outside their parameter's
+// range, a bypass field other than 0 or 1, documents nested deeper or larger than a state may be. Each is
+// refused and changes nothing the host sees; the ends of the ranges and the limits themselves are taken.
+TEST_F(TarnelState, StatesNoWriterWroteAreRefused) {
+  const size_t cap = static_cast<size_t>(fx::kMaxStateBytes);
+  const std::vector<double> lows = {0.0, 0.0, 0.0, 0.0, -60.0}, highs = {1.0, 100.0, 200.0, 1.0, 12.0};
+  // What the host sees afterwards: nothing changed, the given values (the bypass last), or only the gain at
+  // +6 dB (a document that names only the gain).
+  enum Outcome { kRefused, kValues, kGainOnly };
+  const struct {
+    const char* what;
+    std::vector<vst3::uint8> state;
+    Outcome outcome;
+    std::vector<double> values;
+  } cases[] = {
+      {"44 bytes of 'A'", std::vector<vst3::uint8>(44, 'A'), kRefused, {}},
+      {"40 bytes of 0xFF", std::vector<vst3::uint8>(40, 0xFF), kRefused, {}},
+      {"gain one step above its range", PlainState({1.0, 50.0, 100.0, 0.0, std::nextafter(12.0, 13.0)}, 0), kRefused, {}},
+      {"amount below its range", PlainState({1.0, -1e-300, 100.0, 0.0, 0.0}, 0), kRefused, {}},
+      {"bypass field 2", PlainState(lows, 2), kRefused, {}},
+      {"bypass field -1", PlainState(lows, -1), kRefused, {}},
+      {"lowest values", PlainState(lows, 0), kValues, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0}},
+      {"highest values, bypassed", PlainState(highs, 1), kValues, {1.0, 1.0, 1.0, 1.0, 1.0, 1.0}},
+      {"nested as deep as a state may", DocumentState(Arrays(fx::kMaxStateNesting - 1), 0, 0), kGainOnly, {}},
+      {"nested one level deeper", DocumentState(Arrays(fx::kMaxStateNesting), 0, 0), kRefused, {}},
+      {"as large as a state may be", DocumentState("0", cap, 0), kGainOnly, {}},
+      {"one byte larger", DocumentState("0", cap + 1, 0), kRefused, {}},
+  };
+  for (const auto& c : cases) {
+    auto p = Make();
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->SetParamNormalized(1, 0.3), vst3::kResultOk);
+    ASSERT_EQ(p->SetParamNormalized(4, 0.5), vst3::kResultOk);
+    const std::vector<double> before = Values(*p);
+    std::vector<vst3::uint8> untouched;
+    ASSERT_TRUE(p->GetState(untouched));
+    EXPECT_EQ(SetState(*p, c.state), c.outcome == kRefused ? vst3::kResultFalse : vst3::kResultOk) << c.what;
+    std::vector<double> want = c.values;
+    if (c.outcome != kValues) want = before;
+    if (c.outcome == kGainOnly) want[4] = 66.0 / 72.0;
+    const std::vector<double> now = Values(*p);
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(now[i], want[i], 1e-9) << c.what << ", value " << i;
+    if (c.outcome == kRefused) {
+      std::vector<vst3::uint8> after;
+      ASSERT_TRUE(p->GetState(after));
+      EXPECT_EQ(after, untouched) << c.what;
+    }
+  }
+}
+
+// A host stream without end: a document head, then "[" for as long as it is read. The plug-in reads no
+// more than one byte beyond what a state may hold before refusing it.
+class EndlessStream : public vst3::MemoryStream {
+ public:
+  vst3::tresult read(void* buffer, vst3::int32 n, vst3::int32* got) override {
+    static const std::string head = std::string("\xff\xff\xff\x03", 4) + R"({"x":)";
+    auto* out = static_cast<vst3::uint8*>(buffer);
+    for (vst3::int32 i = 0; i < n; ++i, ++handed)
+      out[i] = handed < static_cast<int64_t>(head.size()) ? static_cast<vst3::uint8>(head[size_t(handed)]) : '[';
+    if (got) *got = n;
+    return vst3::kResultOk;
+  }
+  int64_t handed = 0;
+};
+
+TEST_F(TarnelState, AnEndlessStreamIsReadOnlyUpToTheCap) {
+  auto p = Make();
+  ASSERT_TRUE(p);
+  const std::vector<double> before = Values(*p);
+  auto stream = vst3::Ptr<EndlessStream>::Adopt(new EndlessStream());
+  EXPECT_EQ(p->Component()->setState(stream.Get()), vst3::kResultFalse);
+  EXPECT_LE(stream->handed, int64_t{fx::kMaxStateBytes} + 1);
+  EXPECT_EQ(Values(*p), before);
 }
 
 // Hosts save, restore and edit from their user-interface thread while the audio thread processes.

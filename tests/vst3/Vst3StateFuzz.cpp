@@ -1,7 +1,8 @@
 // Host state streams are outside input: whatever bytes a host hands to setState, the plug-in's module
 // must neither crash nor stop saving and processing afterwards, and a state it refuses leaves every
 // observable value as it was: the saved state (parameters, learned values, the processor's bypass flag)
-// and every parameter the controller shows, the host bypass among them.
+// and every parameter the controller shows, the host bypass among them. A state it takes leaves every
+// parameter finite and within its range.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -72,5 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<vst3::uint8> saved;
   if (!p.GetState(saved) || saved.size() < 8) std::abort();
   if (r != vst3::kResultOk && (saved != before || ControllerValues(p) != valuesBefore)) std::abort();  // a refused state changed something
+  // An accepted state leaves every parameter the host sees finite and within its range.
+  if (r == vst3::kResultOk)
+    for (const double v : ControllerValues(p))
+      if (!(v >= 0.0 && v <= 1.0)) std::abort();
   return 0;
 }

@@ -2,12 +2,11 @@
 #include <algorithm>
 
 #include "RenderJob.h"
+#include "StateLimits.h"
 #include "TarnelPelvane.h"
 #include "UserFiles.h"
 
 namespace {
-
-constexpr size_t kMaxStateBytes = 16 * 1024 * 1024;
 
 class DirectTarget : public RenderTarget {
  public:
@@ -72,7 +71,9 @@ class DirectTarget : public RenderTarget {
 
 std::vector<uint8_t> ReadStateFile(const std::string& path) {
   std::string bytes;
-  if (!UserFiles::ReadFile(path, kMaxStateBytes, bytes)) throw RenderFailure{"cannot read state file '" + path + "'", 1};
+  if (!UserFiles::ReadFile(path, static_cast<size_t>(fx::kMaxStateBytes), bytes))
+    throw RenderFailure{"cannot read state file '" + path + "': missing, unreadable or larger than the " +
+                        std::to_string(fx::kMaxStateBytes / (1024 * 1024)) + " MiB a state may hold", 1};
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
