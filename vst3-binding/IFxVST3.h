@@ -36,8 +36,10 @@ class IFxVST3 : public IFxAPIBase,
   vst3::uint32 release() override { return vst3::SingleComponentEffect::release(); }
 
   // ---- IPluginBase ----
+  // An initialize that fails part way is undone, so the host's next initialize starts afresh instead of
+  // being refused as a second one.
   vst3::tresult initialize(vst3::FUnknown* context) override {
-    return vst3::GuardedCall([&] { return SetUpComponent(context); });
+    return vst3::GuardedCall([&] { return SetUpComponent(context); }, [&] { TearDownComponent(); });
   }
   vst3::tresult terminate() override {
     return vst3::GuardedCall([&] { return TearDownComponent(); });

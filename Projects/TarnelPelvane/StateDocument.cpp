@@ -1,5 +1,6 @@
 #include "StateDocument.h"
 
+#include <array>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -9,20 +10,26 @@ namespace StateDocument {
 
 using json = nlohmann::json;
 
+// Built as text rather than as a JSON tree: destroying a tree allocates (the library frees it through a
+// heap-allocated stack), and that allocation failing inside a destructor ends the host's process. Only
+// single values go through the library, for its number and string forms; freeing one never allocates.
 std::string BuildText(const std::vector<NamedValue>& params, const LearnedValues& learned) {
-  json list = json::array();
-  for (const NamedValue& p : params) list.push_back(json{{"name", p.name}, {"value", p.value}});
-  json root;
-  root["version"] = "1.1.1";
-  root["params"] = std::move(list);
-  root["learningState"] = json{{"mIsLearning", learned.isLearning},
-                               {"mT1176InputGain", learned.inputGain},
-                               {"mT4KBCPeak", learned.peak},
-                               {"mT4KBCRMS", learned.rms},
-                               {"mT4KBCLearnedThreshDB", learned.learnedThreshDB}};
   // Names come from the plug-in's own ASCII parameter names; replacing keeps a foreign byte from ever
   // turning a state save into an exception.
-  return root.dump(-1, ' ', false, json::error_handler_t::replace);
+  auto scalar = [](const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); };
+  std::string text = R"({"learningState":{"mIsLearning":)";
+  text += learned.isLearning ? "true" : "false";
+  text += R"(,"mT1176InputGain":)" + scalar(learned.inputGain);
+  text += R"(,"mT4KBCLearnedThreshDB":)" + scalar(learned.learnedThreshDB);
+  text += R"(,"mT4KBCPeak":)" + scalar(learned.peak);
+  text += R"(,"mT4KBCRMS":)" + scalar(learned.rms);
+  text += R"(},"params":[)";
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (i > 0) text += ',';
+    text += R"({"name":)" + scalar(params[i].name) + R"(,"value":)" + scalar(params[i].value) + "}";
+  }
+  text += R"(],"version":"1.1.1"})";
+  return text;
 }
 
 void Append(std::vector<uint8_t>& bytes, const std::string& text) {
@@ -56,11 +63,117 @@ bool NestingWithin(const char* text, size_t length, int maxDepth) {
   return true;
 }
 
-std::optional<double> Number(const json& obj, const char* key) {
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_number()) return std::nullopt;
-  return it->get<double>();
-}
+// Collects a document's content while the parser reads it, so no JSON tree is built: destroying one
+// allocates, and that allocation failing inside a destructor would end the host's process. Takes what
+// reading a tree would: only the root object's "params" and "learningState", entries of the right type, and
+// for a key that appears twice in one object its later value.
+class ContentReader final : public nlohmann::json_sax<json> {
+ public:
+  explicit ContentReader(Content& out) : mOut(out) {}
+
+  bool null() override { return true; }
+  bool boolean(bool v) override {
+    if (Here() == kLearning && mKey == "mIsLearning") mOut.isLearning = v;
+    return true;
+  }
+  bool number_integer(number_integer_t v) override { return Number(static_cast<double>(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return Number(static_cast<double>(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return Number(v); }
+  bool string(string_t& v) override {
+    if (Here() == kParamEntry && mKey == "name") {
+      mName = std::move(v);
+      mHasName = true;
+    }
+    return true;
+  }
+  bool binary(binary_t&) override { return true; }
+
+  bool key(string_t& k) override {
+    mKey = std::move(k);
+    // The key's earlier value, if any, is replaced: a value of the wrong type leaves the entry missing.
+    switch (Here()) {
+      case kRoot:
+        if (mKey == "params") mOut.params.clear();
+        if (mKey == "learningState") {
+          mOut.isLearning.reset();
+          for (std::optional<double>* slot : {&mOut.inputGain, &mOut.learnedThreshDB, &mOut.peak, &mOut.rms})
+            slot->reset();
+        }
+        break;
+      case kLearning:
+        if (mKey == "mIsLearning") mOut.isLearning.reset();
+        if (std::optional<double>* slot = LearnedSlot()) slot->reset();
+        break;
+      case kParamEntry:
+        if (mKey == "name") mHasName = false;
+        if (mKey == "value") mValue.reset();
+        break;
+      default: break;
+    }
+    return true;
+  }
+
+  bool start_object(std::size_t) override { return Open(true); }
+  bool start_array(std::size_t) override { return Open(false); }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  // The containers that carry content; everything else is read past.
+  enum Place { kElsewhere, kRoot, kParams, kParamEntry, kLearning };
+
+  Place Here() const { return mPlaces[size_t(mDepth)]; }
+
+  std::optional<double>* LearnedSlot() {
+    if (mKey == "mT1176InputGain") return &mOut.inputGain;
+    if (mKey == "mT4KBCLearnedThreshDB") return &mOut.learnedThreshDB;
+    if (mKey == "mT4KBCPeak") return &mOut.peak;
+    if (mKey == "mT4KBCRMS") return &mOut.rms;
+    return nullptr;
+  }
+
+  bool Number(double v) {
+    if (Here() == kLearning) {
+      if (std::optional<double>* slot = LearnedSlot()) *slot = v;
+    } else if (Here() == kParamEntry && mKey == "value") {
+      mValue = v;
+    }
+    return true;
+  }
+
+  bool Open(bool object) {
+    // The nesting was checked before parsing; deeper would be a document no reader takes.
+    if (mDepth + 1 >= int(mPlaces.size())) return false;
+    const Place outer = Here();
+    Place inner = kElsewhere;
+    if (mDepth == 0 && object) inner = kRoot;
+    else if (outer == kRoot && !object && mKey == "params") inner = kParams;
+    else if (outer == kRoot && object && mKey == "learningState") inner = kLearning;
+    else if (outer == kParams && object) inner = kParamEntry;
+    if (inner == kParamEntry) {
+      mHasName = false;
+      mValue.reset();
+    }
+    mPlaces[size_t(++mDepth)] = inner;
+    return true;
+  }
+
+  bool Close() {
+    if (Here() == kParamEntry && mHasName && mValue) mOut.params.push_back({mName, *mValue});
+    --mDepth;
+    return true;
+  }
+
+  Content& mOut;
+  std::array<Place, fx::kMaxStateNesting + 2> mPlaces{};
+  int mDepth = 0;
+  std::string mKey;
+  std::string mName;
+  bool mHasName = false;
+  std::optional<double> mValue;
+};
 
 }  // namespace
 
@@ -83,31 +196,12 @@ ReadStatus Read(const uint8_t* data, int64_t size, int64_t startPos, Content& ou
   const size_t textLength = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : static_cast<size_t>(length);
 
   if (!NestingWithin(text, textLength, fx::kMaxStateNesting)) return ReadStatus::Corrupt;
-  json root = json::parse(text, text + textLength, nullptr, false, false);
-  if (root.is_discarded()) return ReadStatus::Corrupt;
+  ContentReader reader(out);
+  if (!json::sax_parse(text, text + textLength, &reader, json::input_format_t::json, true, false)) {
+    out = Content{};
+    return ReadStatus::Corrupt;
+  }
   if (endPos) *endPos = startPos + 4 + length;
-
-  if (!root.is_object()) return ReadStatus::Document;
-  auto params = root.find("params");
-  if (params != root.end() && params->is_array()) {
-    for (const json& el : *params) {
-      if (!el.is_object()) continue;
-      auto name = el.find("name");
-      auto value = el.find("value");
-      if (name == el.end() || !name->is_string()) continue;
-      if (value == el.end() || !value->is_number()) continue;
-      out.params.push_back({name->get<std::string>(), value->get<double>()});
-    }
-  }
-  auto learning = root.find("learningState");
-  if (learning != root.end() && learning->is_object()) {
-    auto flag = learning->find("mIsLearning");
-    if (flag != learning->end() && flag->is_boolean()) out.isLearning = flag->get<bool>();
-    out.inputGain = Number(*learning, "mT1176InputGain");
-    out.peak = Number(*learning, "mT4KBCPeak");
-    out.rms = Number(*learning, "mT4KBCRMS");
-    out.learnedThreshDB = Number(*learning, "mT4KBCLearnedThreshDB");
-  }
   return ReadStatus::Document;
 }
 

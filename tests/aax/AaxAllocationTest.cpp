@@ -152,8 +152,8 @@ TEST_F(AaxMemory, RenderOutOfMemoryAtAnyAllocationIsSilentAndRecovers) {
   }
 }
 
-// Chunk and parameter calls with no memory at all: an error result or their ordinary answer, never an
-// exception; the same call with memory again succeeds.
+// Chunk and parameter calls whose memory runs out at any allocation: an error result or their ordinary
+// answer, never an exception (nor the end of the host's process); the same call with memory again succeeds.
 TEST_F(AaxMemory, NoChunkOrParameterCallThrowsWhenMemoryRunsOut) {
   auto inst = Make();
   ASSERT_TRUE(inst);
@@ -185,13 +185,17 @@ TEST_F(AaxMemory, NoChunkOrParameterCallThrowsWhenMemoryRunsOut) {
       {"GenerateCoefficients", [&] { return params.GenerateCoefficients(); }},
       {"TimerWakeup", [&] { return params.TimerWakeup(); }},
   };
+  // Memory runs out at each of the call's allocations in turn, until the call has all it needs.
   for (const Call& call : calls) {
     SCOPED_TRACE(call.name);
-    tAllocationsBeforeFailure = 0;
-    const AAX_Result failing = call.run();
-    tAllocationsBeforeFailure = -1;
-    EXPECT_TRUE(failing == AAX_SUCCESS || failing < 0) << failing;
-    EXPECT_EQ(call.run(), AAX_SUCCESS);
+    for (long k = 0;; ++k) {
+      tAllocationsBeforeFailure = k;
+      const AAX_Result failing = call.run();
+      tAllocationsBeforeFailure = -1;
+      if (failing == AAX_SUCCESS) break;
+      ASSERT_LT(failing, 0) << "at allocation " << k;
+      ASSERT_EQ(call.run(), AAX_SUCCESS) << "at allocation " << k;
+    }
   }
 }
 

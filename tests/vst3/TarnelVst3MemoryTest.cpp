@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include <vst3/HostApplication.h>
 #include <vst3/MemoryStream.h>
 #include <vst3/StringConvert.h>
 #include <vst3/View.h>
@@ -149,6 +150,81 @@ TEST_F(TarnelMemory, ProcessOutOfMemoryAtAnyAllocationIsSilentAndRecovers) {
     EXPECT_EQ(blocks.Block(0, 1), reference.Block(0, 1));
     EXPECT_EQ(blocks.Block(1, 1), reference.Block(1, 1));
   }
+}
+
+// Memory that runs out at any one allocation of a restore, a save or an initialize: the call reports an
+// error and does not end the host's process; a refused restore changes nothing; the same call with memory
+// then succeeds, and an instance whose initialize failed is initialised afresh and renders.
+TEST_F(TarnelMemory, StateCallsAndInitializeOutOfMemoryAtAnyAllocation) {
+  std::vector<vst3::uint8> wanted;
+  {
+    auto a = Make();
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->SetParamNormalized(1, 0.9), vst3::kResultOk);
+    ASSERT_EQ(a->SetParamNormalized(4, 0.2), vst3::kResultOk);
+    ASSERT_TRUE(a->GetState(wanted));
+  }
+  auto p = Make();
+  ASSERT_TRUE(p);
+  std::vector<vst3::uint8> before;
+  ASSERT_TRUE(p->GetState(before));
+  ASSERT_NE(before, wanted);
+  // The streams are made before memory runs out, with room for a whole state.
+  auto saved = vst3::Ptr<vst3::MemoryStream>::Adopt(new vst3::MemoryStream(wanted));
+  auto written = vst3::Ptr<vst3::MemoryStream>::Adopt(new vst3::MemoryStream(std::vector<vst3::uint8>(1 << 16)));
+  vst3::IComponent* component = p->Component();
+  vst3::FUnknown* context = static_cast<vst3::IHostApplication*>(&p->Host());
+
+  const struct {
+    const char* name;
+    std::function<vst3::tresult()> run;
+    bool terminateFirst;
+  } calls[] = {
+      {"getState",
+       [&] {
+         written->seek(0, vst3::kIBSeekSet, nullptr);
+         return component->getState(written.Get());
+       },
+       false},
+      {"setState",
+       [&] {
+         saved->seek(0, vst3::kIBSeekSet, nullptr);
+         return component->setState(saved.Get());
+       },
+       false},
+      {"initialize", [&] { return component->initialize(context); }, true},
+  };
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.name);
+    for (long k = 0;; ++k) {
+      if (call.terminateFirst) {
+        ASSERT_EQ(component->terminate(), vst3::kResultOk);
+      }
+      tAllocationsBeforeFailure = k;
+      const vst3::tresult failing = call.run();
+      tAllocationsBeforeFailure = -1;
+      if (failing == vst3::kResultOk) break;
+      ASSERT_TRUE(failing == vst3::kOutOfMemory || failing == vst3::kResultFalse) << failing << " at allocation " << k;
+      if (std::string(call.name) == "setState") {
+        std::vector<vst3::uint8> now;
+        ASSERT_TRUE(p->GetState(now));
+        ASSERT_EQ(now, before) << "at allocation " << k;
+      }
+      ASSERT_EQ(call.run(), vst3::kResultOk) << "at allocation " << k;
+      if (std::string(call.name) == "setState") {
+        ASSERT_TRUE(p->SetState(before));
+      }
+    }
+  }
+  std::vector<vst3::uint8> now;
+  ASSERT_TRUE(p->GetState(now));
+  EXPECT_EQ(now, wanted);
+  for (vst3::BusDirection d : {vst3::kInput, vst3::kOutput}) component->activateBus(vst3::kAudio, d, 0, 1);
+  ASSERT_EQ(p->Setup(kRate, kBlock), vst3::kResultOk);
+  ASSERT_EQ(p->SetActive(true), vst3::kResultOk);
+  Blocks blocks(1);
+  EXPECT_EQ(blocks.Process(*p, 0), vst3::kResultOk);
+  EXPECT_FALSE(blocks.Silent(0));
 }
 
 // Every host call with no memory at all: an error result or its ordinary answer, never an exception; the
