@@ -32,6 +32,8 @@ PathKind PathKindUtf8(const char* path);
 
 // Creates a new empty file at path for binary writing, only when nothing at all stands there (no file, link,
 // FIFO or device), never following a link. Null on failure (errno EEXIST when something stands there).
+// While it is open, no other process removes it as a stale temporary (POSIX: a flock held on it; Windows:
+// it is not shared for deleting).
 FILE* CreateNewFileUtf8(const char* path);
 
 // Creates a new empty file in the folder of `target`, under a name that cannot be guessed (random bits from
@@ -68,7 +70,8 @@ bool ListRegularFilesUtf8(const char* folder, std::vector<std::string>& names);
 constexpr int64_t kStaleTemporarySeconds = 60 * 60;
 
 // Removes the temporary files (IsTemporaryName) of folder that are regular files and were last written at
-// least minAgeSeconds ago. Anything else, and anything that cannot be looked at, stays.
+// least minAgeSeconds ago and that no living writer holds open (CreateNewFileUtf8). Anything else, and
+// anything that cannot be looked at, stays.
 void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds = kStaleTemporarySeconds);
 
 // RemoveStaleTemporaries for the folder that target is in.

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,10 @@ FILE* CreateNewFileUtf8(const char* path) {
   // that would resolve a link first.
   const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
+  // Held while open, so a sweep for stale temporaries can tell a file still being written, however long
+  // ago it was last touched, from one whose writer died (the lock goes with its last descriptor). A file
+  // system without locks leaves only the age to go by.
+  flock(fd, LOCK_EX | LOCK_NB);
   FILE* f = fdopen(fd, "wb");
   if (!f) {
     const int error = errno;
@@ -93,7 +98,13 @@ void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds) {
       if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
       // A time in the future is no proof of age.
       if (now - int64_t(st.st_mtime) < minAgeSeconds || int64_t(st.st_mtime) > now) continue;
-      unlinkat(dirfd(dir), entry->d_name, 0);
+      // A writer that is alive holds its temporary locked: a long render writes its state only at the end.
+      const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) continue;
+      struct stat opened;
+      const bool same = fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
+      if (same && (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)) unlinkat(dirfd(dir), entry->d_name, 0);
+      close(fd);
     }
     closedir(dir);
   }

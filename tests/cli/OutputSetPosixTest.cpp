@@ -112,6 +112,28 @@ TEST_F(OutputSetPosixTest, AFullDeviceFailsTheCommitAndNoFileIsReplaced) {
   EXPECT_EQ(Temporaries(), 0);
 }
 
+// A temporary that something else removed while it was written (a cleaner, a user) stops the whole commit:
+// the other output, committed first, would otherwise be replaced alone.
+TEST_F(OutputSetPosixTest, ARemovedTemporaryFailsTheCommitAndNoFileIsReplaced) {
+  Write(Path("a.bin"), "old a");
+  Write(Path("b.bin"), "old b");
+  cli::OutputSet set;
+  std::string error;
+  FILE* a = set.Open(Path("a.bin"), true, error);
+  FILE* b = set.Open(Path("b.bin"), false, error);
+  ASSERT_TRUE(a && b) << error;
+  std::fputs("new a", a);
+  std::fputs("new b", b);
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename().string().rfind("b.bin.", 0) == 0) fs::remove(e.path());
+  }
+  EXPECT_FALSE(set.Commit(error));
+  EXPECT_NE(error.find("'" + Path("b.bin") + "'"), std::string::npos) << error;
+  EXPECT_EQ(Read(Path("a.bin")), "old a");
+  EXPECT_EQ(Read(Path("b.bin")), "old b");
+  EXPECT_EQ(Temporaries(), 0);
+}
+
 TEST_F(OutputSetPosixTest, AFifoIsWrittenStraightOnlyWhenSomeoneReadsIt) {
   const std::string fifo = Path("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

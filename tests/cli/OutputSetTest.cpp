@@ -123,17 +123,24 @@ TEST_F(OutputSetTest, TwoNamesOfOneFileAreRefused) {
 }
 
 // Temporaries left by a run that was killed, an hour ago or more, go when an output is next opened in their
-// folder, shortened names of long targets among them; a younger one may still be written and stays.
+// folder, shortened names of long targets among them; a younger one may still be written and stays, and so
+// does an older one that a run still alive holds open (its state, written only at the end of a long render).
 TEST_F(OutputSetTest, StaleTemporariesGoWhenTheFolderIsNextWritten) {
+  std::string error;
+  cli::OutputSet alive;
+  FILE* longRender = alive.Open(Path("long.bin"), false, error);
+  ASSERT_NE(longRender, nullptr) << error;
   const std::string stale = fx::TemporaryNameFor(Path("out.wav").c_str(), 1);
   const std::string staleLong = fx::TemporaryNameFor(Path(std::string(250, 'l').c_str()).c_str(), 2);
   const std::string fresh = fx::TemporaryNameFor(Path("out.wav").c_str(), 3);
   const std::string notOurs = Path("out.wav.tmp-1");
   for (const std::string& f : {stale, staleLong, fresh, notOurs}) Write(f, "partial");
-  for (const std::string& f : {stale, staleLong, notOurs})
-    ASSERT_TRUE(planted::SetWrittenSecondsAgo(planted::FromUtf8(f), 2 * fx::kStaleTemporarySeconds));
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path() != planted::FromUtf8(fresh)) {
+      ASSERT_TRUE(planted::SetWrittenSecondsAgo(e.path(), 2 * fx::kStaleTemporarySeconds));
+    }
+  }
   cli::OutputSet set;
-  std::string error;
   FILE* f = set.Open(Path("state.bin"), false, error);
   ASSERT_NE(f, nullptr) << error;
   ASSERT_TRUE(set.Commit(error)) << error;
@@ -141,6 +148,9 @@ TEST_F(OutputSetTest, StaleTemporariesGoWhenTheFolderIsNextWritten) {
   EXPECT_FALSE(fs::exists(planted::FromUtf8(staleLong)));
   EXPECT_EQ(Read(fresh), "partial");
   EXPECT_EQ(Read(notOurs), "partial");
+  std::fputs("state", longRender);
+  ASSERT_TRUE(alive.Commit(error)) << error;
+  EXPECT_EQ(Read(Path("long.bin")), "state");
 }
 
 // Any name the file system takes is written, up to 255 bytes, though its temporary's name is longer.

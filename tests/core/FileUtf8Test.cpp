@@ -11,10 +11,6 @@
 #include "../support/PlantedFiles.h"
 #include "FileUtf8.h"
 
-#ifdef _WIN32
-#include <io.h>
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -283,28 +279,21 @@ TEST_F(FileUtf8, DeviceNamesAreNeverWritten) {
   }
   EXPECT_TRUE(fs::is_empty(inside));
 }
+#endif
 
-// A temporary still open for writing cannot be removed, whatever its age: it is not shared for deleting.
+// A temporary still open for writing is never removed, however long ago it was last written (a long render
+// writes its state only at the end): its writer is alive. Closed, it goes.
 TEST_F(FileUtf8, OpenTemporaryIsNeverRemovedAsStale) {
   std::string temp;
   FILE* f = fx::CreateTemporaryBeside(Utf8(inside / "p.fxp").c_str(), temp);
   ASSERT_NE(f, nullptr);
-  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  ULARGE_INTEGER t{};
-  t.LowPart = now.dwLowDateTime;
-  t.HighPart = now.dwHighDateTime;
-  t.QuadPart -= uint64_t(2 * fx::kStaleTemporarySeconds) * 10000000u;
-  FILETIME old{t.LowPart, t.HighPart};
-  ASSERT_TRUE(SetFileTime(h, nullptr, &old, &old));
+  ASSERT_TRUE(planted::SetWrittenSecondsAgo(FromUtf8(temp), 2 * fx::kStaleTemporarySeconds));
   fx::RemoveStaleTemporaries(Utf8(inside).c_str());
   EXPECT_TRUE(fs::exists(FromUtf8(temp)));
   std::fclose(f);
   fx::RemoveStaleTemporaries(Utf8(inside).c_str());
   EXPECT_FALSE(fs::exists(FromUtf8(temp)));
 }
-#endif
 
 TEST(TemporaryName, Pattern) {
   EXPECT_EQ(fx::TemporaryNameFor("/a/b.fxp", 0x0123456789abcdefull), "/a/b.fxp.tmp-0123456789abcdef");

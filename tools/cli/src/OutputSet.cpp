@@ -112,10 +112,16 @@ bool OutputSet::Commit(std::string& error) {
     }
   }
   // Every target is looked at again before any is replaced, so one that has become a device, a link or a
-  // folder meanwhile stops the whole commit rather than leaving the outputs half replaced.
+  // folder meanwhile, or whose temporary something else removed, stops the whole commit rather than leaving
+  // the outputs half replaced.
   for (const Output& o : mOutputs) {
     if (!ok) break;
     if (o.temp.empty()) continue;
+    if (fx::PathKindUtf8(o.temp.c_str()) != fx::PathKind::Regular) {
+      error = "the temporary file of '" + o.target + "' was removed while it was written; nothing was replaced";
+      ok = false;
+      break;
+    }
     const fx::PathKind kind = fx::PathKindUtf8(o.path.c_str());
     if (kind != fx::PathKind::Missing && kind != fx::PathKind::Regular) {
       error = "'" + o.target + "' is no longer a regular file; nothing was replaced";
