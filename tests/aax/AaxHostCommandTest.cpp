@@ -73,6 +73,16 @@ TEST(AaxHostCommand, HelpPrintsTheUsageAndSucceeds) {
   }
 }
 
+// A standard output that takes nothing (a full disk) fails the run with the reason instead of exiting 0.
+TEST(AaxHostCommand, AStandardOutputThatTakesNothingFailsTheRun) {
+  const std::string out = (WorkDir() / "full.wav").string();
+  for (const auto& [args, noBundle] : {std::pair{std::string("--help"), true}, {"--seconds 0.2 --out " + out, false}}) {
+    const Result r = Host(args + " >/dev/full", "", noBundle);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_NE(r.err.find("aax-host: cannot write the standard output"), std::string::npos) << args << r.err;
+  }
+}
+
 TEST(AaxHostCommand, NumbersAreReadStrictly) {
   const std::string out = (WorkDir() / "never.wav").string();
   const char* cases[] = {

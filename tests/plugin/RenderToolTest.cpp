@@ -334,6 +334,17 @@ TEST(RenderTool, DevicesAndLinksAsTargets) {
   EXPECT_EQ(b.Frames(), static_cast<long>(0.3 * 44100));
 }
 
+// The summary is part of the result: a standard output that takes nothing (a full disk) fails the run with
+// the reason, where it used to exit 0 having printed nothing.
+TEST(RenderTool, AStandardOutputThatTakesNothingFailsTheRun) {
+  const std::string in = WriteInput("full-in.wav", TestAudio(44100, 1, 0.3));
+  for (const std::string& args : {std::string("--help"), "--direct --in " + in, "--direct --in " + in + " --json"}) {
+    const Result r = Render(args + " >/dev/full");
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_NE(r.err.find("tarnel-render: cannot write the standard output"), std::string::npos) << args << r.err;
+  }
+}
+
 // Two outputs that are one file, by any name (another spelling, a link, a hard link), would leave only the
 // state: refused before anything is written, with exit status 2 and both options named.
 TEST(RenderTool, OutputsThatAreOneFileAreRefused) {

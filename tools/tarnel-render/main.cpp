@@ -18,6 +18,7 @@
 
 #include <cli/Numbers.h>
 #include <cli/OutputSet.h>
+#include <cli/StandardOutput.h>
 
 #include "AudioFile.h"
 #include "DemoMix.h"
@@ -65,7 +66,7 @@ Options ParseOptions(int argc, char** argv) {
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
-      std::exit(0);
+      std::exit(cli::FinishStandardOutput("tarnel-render", 0));
     } else if (a == "--in") {
       o.in = value("a file name");
     } else if (a == "--out") {
@@ -368,7 +369,7 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int RunReported(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const Failure& f) {
@@ -379,3 +380,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 }
+
+// The summary is part of the result: a standard output that could not take it fails the run.
+int main(int argc, char** argv) { return cli::FinishStandardOutput("tarnel-render", RunReported(argc, argv)); }

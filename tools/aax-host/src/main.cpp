@@ -20,6 +20,7 @@
 #include <aaxhost/Window.h>
 #include <cli/Numbers.h>
 #include <cli/OutputSet.h>
+#include <cli/StandardOutput.h>
 
 namespace {
 
@@ -226,7 +227,7 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int RunReported(int argc, char** argv) {
   // Nothing leaves main as an exception: a failure, out of memory included, is reported and exits non-zero.
   try {
     return Run(argc, argv);
@@ -239,3 +240,6 @@ int main(int argc, char** argv) {
     return Fail("an unexpected failure");
   }
 }
+
+// The summary is part of the result: a standard output that could not take it fails the run.
+int main(int argc, char** argv) { return cli::FinishStandardOutput("aax-host", RunReported(argc, argv)); }
