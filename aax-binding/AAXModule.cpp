@@ -9,12 +9,24 @@ namespace fx {
 
 namespace {
 
+// The host calls these directly: nothing a constructor throws (memory running out) may cross into it, and
+// no instance is the answer it understands.
 AAX_IEffectParameters* NewAAXEffectParameters() {
-  TarnelPelvane* plugin = NewPluginInstance(InstanceInfo{});
-  return plugin ? static_cast<AAX_CIFxParameters*>(plugin) : nullptr;
+  try {
+    TarnelPelvane* plugin = NewPluginInstance(InstanceInfo{});
+    return plugin ? static_cast<AAX_CIFxParameters*>(plugin) : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
 }
 
-AAX_IEffectGUI* NewAAXEffectGUI() { return new AAX_CEffectGUI_IFX(); }
+AAX_IEffectGUI* NewAAXEffectGUI() {
+  try {
+    return new AAX_CEffectGUI_IFX();
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 }  // namespace
 

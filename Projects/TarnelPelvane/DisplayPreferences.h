@@ -49,8 +49,4 @@ DisplayPreferences Load(const std::string& folder);
 // previous file. Returns whether the new file is in place.
 bool Save(const std::string& folder, const DisplayPreferences& prefs);
 
-// Integer of a JSON number or boolean, saturated to the 32-bit range (floating point cut toward zero).
-// Returns false for other types.
-bool ToInt32(const void* jsonValue, int& out);
-
 }  // namespace Preferences

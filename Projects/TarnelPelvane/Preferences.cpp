@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "DisplayPreferences.h"
 #include "UserFiles.h"
@@ -24,28 +25,82 @@ int SaturateToInt32(double v) {
   return static_cast<int>(v);
 }
 
-}  // namespace
-
-bool ToInt32(const void* jsonValue, int& out) {
-  const json& v = *static_cast<const json*>(jsonValue);
-  if (v.is_boolean()) {
-    out = v.get<bool>() ? 1 : 0;
-  } else if (v.is_number_unsigned()) {
-    const uint64_t u = v.get<uint64_t>();
-    out = u > static_cast<uint64_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                     : static_cast<int>(u);
-  } else if (v.is_number_integer()) {
-    const int64_t i = v.get<int64_t>();
-    out = i < std::numeric_limits<int>::min()   ? std::numeric_limits<int>::min()
-          : i > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                : static_cast<int>(i);
-  } else if (v.is_number_float()) {
-    out = SaturateToInt32(v.get<double>());
-  } else {
-    return false;
+// Takes the usable keys of the root object while the parser reads the text, so no JSON tree is built:
+// destroying one allocates, and that allocation failing inside a destructor would end the host's process
+// while it makes an instance. Takes what reading a tree would: the root object's own keys only, numbers
+// and booleans as integers, numbers as the tilt, and for a key that appears twice its later value.
+class KeysReader final : public nlohmann::json_sax<json> {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool v) override {
+    if (AtKnownKey() && mKey != kTilt) Slot() = v ? 1 : 0;
+    return true;
   }
-  return true;
-}
+  bool number_integer(number_integer_t v) override {
+    if (!AtKnownKey()) return true;
+    if (mKey == kTilt) tilt = static_cast<double>(v);
+    else Slot() = v < std::numeric_limits<int>::min()   ? std::numeric_limits<int>::min()
+                  : v > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                        : static_cast<int>(v);
+    return true;
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (!AtKnownKey()) return true;
+    if (mKey == kTilt) tilt = static_cast<double>(v);
+    else Slot() = v > static_cast<uint64_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                              : static_cast<int>(v);
+    return true;
+  }
+  bool number_float(number_float_t v, const string_t&) override {
+    if (!AtKnownKey()) return true;
+    if (mKey == kTilt) tilt = v;
+    else Slot() = SaturateToInt32(v);
+    return true;
+  }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+
+  bool key(string_t& k) override {
+    if (mDepth != 1) return true;
+    // An earlier value of the key is replaced: a later one of another type leaves the key unused.
+    mKey = k == "dark" ? kDark : k == "tilt" ? kTilt : k == "dbRange" ? kDbRange : kOther;
+    if (mKey == kTilt) tilt.reset();
+    else if (mKey != kOther) Slot().reset();
+    return true;
+  }
+
+  // Keys at depth 1 are the root object's own: a root that is no object gives none.
+  bool start_object(std::size_t) override { return Enter(); }
+  bool start_array(std::size_t) override { return Enter(); }
+  bool end_object() override { return Leave(); }
+  bool end_array() override { return Leave(); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+  std::optional<int> dark;
+  std::optional<double> tilt;
+  std::optional<int> dbRange;
+
+ private:
+  enum Key { kOther, kDark, kTilt, kDbRange };
+
+  // A scalar directly inside the root object: the value of its latest key.
+  bool AtKnownKey() const { return mDepth == 1 && mKey != kOther; }
+  std::optional<int>& Slot() { return mKey == kDark ? dark : dbRange; }
+  bool Enter() {
+    ++mDepth;
+    return true;
+  }
+  bool Leave() {
+    --mDepth;
+    return true;
+  }
+
+  int mDepth = 0;
+  Key mKey = kOther;
+};
+
+}  // namespace
 
 DisplayPreferences Clamped(DisplayPreferences prefs) {
   prefs.dark = std::clamp(prefs.dark, kMinDark, kMaxDark);
@@ -70,19 +125,21 @@ double ParseDecimal(std::string_view text) {
   return r.ec == std::errc() ? v : 0.0;
 }
 
+// Written as text rather than as a JSON tree, whose destruction allocates (see KeysReader). The tilt goes
+// through the library as a single value, for its number form (null when not finite); freeing one never
+// allocates. The keys stand in the sorted order of the files written so far.
 std::string ToText(const DisplayPreferences& prefs) {
-  json j{{"dark", prefs.dark}, {"tilt", prefs.tilt}, {"dbRange", prefs.dbRange}};
-  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+  return R"({"dark":)" + std::to_string(prefs.dark) + R"(,"dbRange":)" + std::to_string(prefs.dbRange) +
+         R"(,"tilt":)" + json(prefs.tilt).dump() + "}";
 }
 
 DisplayPreferences FromText(std::string_view text, DisplayPreferences base) {
-  json j = json::parse(text.begin(), text.end(), nullptr, false, false);
-  if (j.is_discarded() || !j.is_object()) return base;
-  int v = 0;
-  if (auto it = j.find("dark"); it != j.end() && ToInt32(&*it, v)) base.dark = std::clamp(v, kMinDark, kMaxDark);
-  if (auto it = j.find("tilt"); it != j.end() && it->is_number()) TakeTilt(base, it->get<double>());
-  if (auto it = j.find("dbRange"); it != j.end() && ToInt32(&*it, v))
-    base.dbRange = std::clamp(v, kMinDbRange, kMaxDbRange);
+  KeysReader reader;
+  if (!json::sax_parse(text.data(), text.data() + text.size(), &reader, json::input_format_t::json, true, false))
+    return base;
+  if (reader.dark) base.dark = std::clamp(*reader.dark, kMinDark, kMaxDark);
+  if (reader.tilt) TakeTilt(base, *reader.tilt);
+  if (reader.dbRange) base.dbRange = std::clamp(*reader.dbRange, kMinDbRange, kMaxDbRange);
   return base;
 }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <aaxhost/Collection.h>
@@ -17,12 +19,15 @@
 #include "IFxAAX.h"
 #include "IFxAAXDescribe.h"
 #include "../support/CountingAllocator.h"
+#include "../support/PrivateSettings.h"
 
 using tp_test::gAllocations;
 using tp_test::gCounting;
 using tp_test::tAllocationsBeforeFailure;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(AaxAllocation, RenderCallsAllocateNothingOnceSizesAreSet) {
   aaxhost::RecordingCollection collection;
@@ -150,6 +155,54 @@ TEST_F(AaxMemory, RenderOutOfMemoryAtAnyAllocationIsSilentAndRecovers) {
     EXPECT_EQ(blocks.Block(0, 2), reference.Block(0, 2));
     EXPECT_EQ(blocks.Block(1, 2), reference.Block(1, 2));
   }
+}
+
+// Memory that runs out at any one allocation while a host makes an instance through the effect's creation
+// procedure and initialises it, with a preferences file to read: no instance, or an instance whose
+// initialisation reports an error, never an exception into the host nor the end of its process; then an
+// instance is made that renders.
+TEST_F(AaxMemory, CreationOutOfMemoryAtAnyAllocation) {
+  const fs::path folder = tp_test::PrivateSettings::Folder() / "TarnelPelvane";
+  fs::create_directories(folder);
+  std::ofstream(folder / "preferences.json", std::ios::binary)
+      << R"({"dark":2,"dbRange":-90,"tilt":-4.5,"dark":1,"more":[{"a":[1,2]},{}]})";
+  const auto& procs = collection.effects[0].second->procs;
+  const auto proc = procs.find(kAAX_ProcPtrID_Create_EffectParameters);
+  ASSERT_NE(proc, procs.end());
+  const auto create = reinterpret_cast<AAX_CEffectParametersCreateProc>(proc->second);
+  // An instance made with memory serves as the host's controller for the ones made without.
+  auto host = Make();
+  ASSERT_TRUE(host);
+
+  long k = 0;
+  for (;; ++k) {
+    ASSERT_LT(k, 1000000) << "creation never had the memory it needs";
+    AAX_IEffectParameters* params = nullptr;
+    bool thrown = false;
+    AAX_Result initialized = AAX_SUCCESS;
+    tAllocationsBeforeFailure = k;
+    try {
+      params = create();
+      if (params) initialized = params->Initialize(host.get());
+    } catch (...) {
+      thrown = true;
+    }
+    tAllocationsBeforeFailure = -1;
+    ASSERT_FALSE(thrown) << "an exception left the plug-in at allocation " << k;
+    if (!params) continue;
+    if (initialized != AAX_SUCCESS) {
+      ASSERT_LT(initialized, 0) << "at allocation " << k;
+    }
+    params->Uninitialize();
+    params->Destroy();
+    if (initialized == AAX_SUCCESS) break;
+  }
+  std::printf("creation and initialisation: %ld allocations\n", k);
+  Blocks blocks(512, 1);
+  auto inst = Make();
+  ASSERT_TRUE(inst);
+  blocks.Render(*inst, 0);
+  EXPECT_FALSE(std::all_of(blocks.out[0].begin(), blocks.out[0].end(), [](float v) { return v == 0.0f; }));
 }
 
 // Chunk and parameter calls whose memory runs out at any allocation: an error result or their ordinary

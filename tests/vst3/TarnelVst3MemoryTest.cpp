@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -20,6 +22,7 @@
 #include <vst3host/Plugin.h>
 
 #include "../support/CountingAllocator.h"
+#include "../support/PrivateSettings.h"
 
 using namespace vst3host;
 using tp_test::gAllocations;
@@ -27,6 +30,8 @@ using tp_test::gCounting;
 using tp_test::tAllocationsBeforeFailure;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr double kRate = 44100.0;  // oversampled: the rate that needs the most memory per frame
 constexpr int32_t kBlock = 512;
@@ -220,6 +225,52 @@ TEST_F(TarnelMemory, StateCallsAndInitializeOutOfMemoryAtAnyAllocation) {
   ASSERT_TRUE(p->GetState(now));
   EXPECT_EQ(now, wanted);
   for (vst3::BusDirection d : {vst3::kInput, vst3::kOutput}) component->activateBus(vst3::kAudio, d, 0, 1);
+  ASSERT_EQ(p->Setup(kRate, kBlock), vst3::kResultOk);
+  ASSERT_EQ(p->SetActive(true), vst3::kResultOk);
+  Blocks blocks(1);
+  EXPECT_EQ(blocks.Process(*p, 0), vst3::kResultOk);
+  EXPECT_FALSE(blocks.Silent(0));
+}
+
+// Memory that runs out at any one allocation while a host makes an instance and initialises it, with a
+// preferences file to read: an error result and no instance, or an instance whose initialize reports an
+// error, never the end of the host's process; then an instance is made that renders.
+TEST_F(TarnelMemory, CreationAndInitializeOutOfMemoryAtAnyAllocation) {
+  const fs::path folder = tp_test::PrivateSettings::Folder() / "TarnelPelvane";
+  fs::create_directories(folder);
+  std::ofstream(folder / "preferences.json", std::ios::binary)
+      << R"({"dark":2,"dbRange":-90,"tilt":-4.5,"dark":1,"more":[{"a":[1,2]},{}]})";
+  vst3::IPluginFactory* factory = module->Factory();
+  const std::vector<ClassDescription> classes = module->Classes();
+  ASSERT_FALSE(classes.empty());
+  const vst3::Uid cid = classes[0].cid;
+  auto host = vst3::Ptr<HostApplication>::Adopt(new HostApplication("TarnelHost"));
+  vst3::FUnknown* context = static_cast<vst3::IHostApplication*>(host.Get());
+
+  long k = 0;
+  for (;; ++k) {
+    ASSERT_LT(k, 1000000) << "creation never had the memory it needs";
+    vst3::IComponent* component = nullptr;
+    tAllocationsBeforeFailure = k;
+    const vst3::tresult created = factory->createInstance(cid.Data(), vst3::IComponent::iid.Data(),
+                                                          reinterpret_cast<void**>(&component));
+    const vst3::tresult initialized = created == vst3::kResultOk ? component->initialize(context) : vst3::kResultOk;
+    tAllocationsBeforeFailure = -1;
+    if (created != vst3::kResultOk) {
+      ASSERT_TRUE(created == vst3::kOutOfMemory || created == vst3::kInternalError) << created << " at allocation " << k;
+      ASSERT_EQ(component, nullptr) << "at allocation " << k;
+      continue;
+    }
+    ASSERT_NE(component, nullptr);
+    const bool done = initialized == vst3::kResultOk;
+    if (done) component->terminate();
+    else ASSERT_TRUE(initialized == vst3::kOutOfMemory || initialized == vst3::kResultFalse) << initialized << " at allocation " << k;
+    component->release();
+    if (done) break;
+  }
+  std::printf("creation and initialize: %ld allocations\n", k);
+  auto p = Make();
+  ASSERT_TRUE(p);
   ASSERT_EQ(p->Setup(kRate, kBlock), vst3::kResultOk);
   ASSERT_EQ(p->SetActive(true), vst3::kResultOk);
   Blocks blocks(1);
