@@ -13,7 +13,6 @@
 #include "HostId.h"
 #include "IFxAAXView_Interface.h"
 #include "ParamChangeOrigin.h"
-#include "SampleRateRange.h"
 
 namespace fx {
 
@@ -62,7 +61,7 @@ AAX_Result IFxAAX::CreateAAXParameters() {
   // rate leaves the frame's.
   AAX_CSampleRate rate = 0.0f;
   const bool rateKnown = mController && mController->GetSampleRate(&rate) == AAX_SUCCESS;
-  if (rateKnown && !IsAcceptedSampleRate(double(rate))) return AAX_ERROR_INVALID_ARGUMENT;
+  if (rateKnown && !SetSampleRate(double(rate))) return AAX_ERROR_INVALID_ARGUMENT;
 
   if (GetHost() == kHostUninit) IdentifyHost("ProTools", 0);
 
@@ -137,7 +136,6 @@ AAX_Result IFxAAX::CreateAAXParameters() {
       param->UpdateNormalizedValue(GetParam(i)->GetNormalized());
   }
 
-  if (rateKnown) SetSampleRate(double(rate));
   // Prepared for the channels of this component, so the plug-in measures a mono track as mono.
   if (mController) {
     AAX_EStemFormat in = AAX_eStemFormat_None, out = AAX_eStemFormat_None;

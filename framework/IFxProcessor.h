@@ -14,6 +14,7 @@
 #include "OwnedPtrList.h"
 #include "PluginSetup.h"
 #include "PluginType.h"
+#include "SampleRateRange.h"
 #include "SysExMessage.h"
 #include "TransportInfo.h"
 
@@ -124,7 +125,13 @@ class IFxProcessor {
   int GetLatency() const { return mLatency.load(std::memory_order_relaxed); }
   int GetTailLength() const { return mTailLength.load(std::memory_order_relaxed); }
   double GetSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
-  void SetSampleRate(double sampleRate) { mSampleRate.store(sampleRate, std::memory_order_relaxed); }
+  // Every binding sets the host's rate here and nowhere else, so each refuses the same rates (see
+  // SampleRateRange.h): false, and the rate kept, for one the plug-in does not take.
+  bool SetSampleRate(double sampleRate) {
+    if (!IsAcceptedSampleRate(sampleRate)) return false;
+    mSampleRate.store(sampleRate, std::memory_order_relaxed);
+    return true;
+  }
   int GetBlockSize() const { return mBlockSize; }
   bool IsBypassed() const { return mBypassed.load(std::memory_order_relaxed); }
   void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }

@@ -17,10 +17,11 @@ MiniHostBinding::MiniHostBinding(const PluginSetup& setup, PluginApi api, bool s
 // The tick must be gone before anything it reaches; the base classes' destructors run too late for that.
 MiniHostBinding::~MiniHostBinding() { StopQueueTimer(); }
 
-void MiniHostBinding::Prepare(double sampleRate, int blockSize) {
-  SetSampleRate(sampleRate);
+bool MiniHostBinding::Prepare(double sampleRate, int blockSize) {
+  if (!SetSampleRate(sampleRate)) return false;
   if (blockSize > 0) ChangeBlockSize(blockSize);
   ResetProcessing();
+  return true;
 }
 
 void MiniHostBinding::SetBlockSize(int blockSize) {

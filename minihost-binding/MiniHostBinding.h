@@ -22,8 +22,9 @@ class MiniHostBinding : public IFxAPIBase, public IFxProcessor {
   ~MiniHostBinding() override;
 
   // ---- Host set-up ----
-  // Sample rate and block size, then ResetProcessing(), as a host does before it starts the audio.
-  void Prepare(double sampleRate, int blockSize);
+  // Sample rate and block size, then ResetProcessing(), as a host does before it starts the audio. False,
+  // and nothing changed, for a rate the plug-in does not take (as the other bindings refuse it).
+  bool Prepare(double sampleRate, int blockSize);
   void SetBlockSize(int blockSize);
   // The first nInputs input and nOutputs output channels are connected, the others not.
   void SetConnections(int nInputs, int nOutputs);

@@ -8,7 +8,6 @@
 #include "HostId.h"
 #include "ParamChangeOrigin.h"
 #include "IFxVST3Parameter.h"
-#include "SampleRateRange.h"
 
 namespace fx {
 
@@ -117,9 +116,8 @@ bool IFxVST3ProcessorBase::ApplyBusArrangements(vst3::SingleComponentEffect& eff
 bool IFxVST3ProcessorBase::PrepareProcessing(const vst3::ProcessSetup& setup, vst3::ProcessSetup& stored) {
   if (!AcceptsSampleSize(setup.symbolicSampleSize)) return false;
   // A host's set-up is checked like any other host data: no block, no rate, nothing prepared.
-  if (setup.maxSamplesPerBlock <= 0 || !IsAcceptedSampleRate(setup.sampleRate)) return false;
+  if (setup.maxSamplesPerBlock <= 0 || !SetSampleRate(setup.sampleRate)) return false;
   stored = setup;
-  SetSampleRate(setup.sampleRate);
   ChangeBlockSize(setup.maxSamplesPerBlock);
   // Enough entries for one per frame of a prepared block, in whole 4096-byte pages; a longer host block
   // runs in pieces of that size, and a busier one grows the queue in these steps.

@@ -87,8 +87,8 @@ TEST(AaxHostCommand, NumbersAreReadStrictly) {
   const std::string out = (WorkDir() / "never.wav").string();
   const char* cases[] = {
       "--rate 44100abc", "--seconds 0.5abc", "--block 4294967297", "--set 2=abc", "--set 2=1.5", "--set 2",
-      "--seconds 0",     "--seconds 3601",   "--rate 7999",        "--block 0",   "--block 512.0", "--seconds",
-      "--frobnicate",
+      "--seconds 0",     "--seconds 3601",   "--rate 999",         "--block 0",   "--block 512.0", "--seconds",
+      "--frobnicate",    "--rate 1536001",
   };
   for (const char* args : cases) {
     const Result r = Host(std::string(args) + " --out " + out);
@@ -99,6 +99,34 @@ TEST(AaxHostCommand, NumbersAreReadStrictly) {
   }
   const Result none = Host("", "", true);
   EXPECT_EQ(none.status, 2);
+}
+
+// --rate takes what the module takes, both ends rendered and written at that rate; a rate beyond either end is
+// a usage error that names the range.
+TEST(AaxHostCommand, RatesTheModuleTakes) {
+  const std::string out = (WorkDir() / "rate.wav").string();
+  for (uint32_t rate : {1000u, 1536000u}) {
+    const Result r = Host("--seconds 0.01 --rate " + std::to_string(rate) + " --out " + out);
+    ASSERT_EQ(r.status, 0) << rate << r.err;
+    const std::string wav = FileText(out);
+    ASSERT_GE(wav.size(), 44u) << rate;
+    uint32_t headerRate = 0, dataBytes = 0;
+    std::memcpy(&headerRate, wav.data() + 24, 4);
+    std::memcpy(&dataBytes, wav.data() + 40, 4);
+    EXPECT_EQ(headerRate, rate);
+    EXPECT_EQ(dataBytes, rate / 100 * 2 * 4) << rate;
+    fs::remove(out);
+  }
+  for (const char* rate : {"999", "1536001"}) {
+    const Result r = Host(std::string("--seconds 0.01 --rate ") + rate + " --out " + out);
+    EXPECT_EQ(r.status, 2) << rate;
+    EXPECT_EQ(r.err.rfind("aax-host: --rate must be a whole number from 1000 to 1536000 (the sample rates the plug-in "
+                          "takes), not '" + std::string(rate) + "'\nusage: aax-host",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_FALSE(fs::exists(out)) << rate;
+  }
 }
 
 TEST(AaxHostCommand, WritesACompleteWavFileOverTheOldOne) {

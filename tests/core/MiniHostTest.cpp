@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -103,6 +104,28 @@ TEST(MiniHost, ParametersAndState) {
   p.PumpTick();
   EXPECT_EQ(p.uiValues, 2);
   EXPECT_EQ(*p.ticks, 1);
+}
+
+// The in-process binding takes the rates the VST 3 and AAX bindings take, both ends included; any other rate
+// is refused with nothing changed, so a host (tarnel-render --direct) can say so instead of rendering.
+TEST(MiniHost, PrepareRefusesRatesOutsideTheAcceptedRange) {
+  EmptyPlugin p;
+  ASSERT_TRUE(p.Prepare(44100.0, 64));
+  const int resets = p.resets;
+  for (double rate : {999.0, 999.999, 1536000.5, 1536001.0, 1e7, 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
+                      std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(rate);
+    EXPECT_FALSE(p.Prepare(rate, 128));
+    EXPECT_EQ(p.GetSampleRate(), 44100.0);
+    EXPECT_EQ(p.GetBlockSize(), 64);
+    EXPECT_EQ(p.resets, resets);
+  }
+  for (double rate : {1000.0, 8000.0, 384000.0, 1536000.0}) {
+    SCOPED_TRACE(rate);
+    EXPECT_TRUE(p.Prepare(rate, 128));
+    EXPECT_EQ(p.GetSampleRate(), rate);
+    EXPECT_EQ(p.GetBlockSize(), 128);
+  }
 }
 
 TEST(MiniHost, BothSampleRoadsThroughAnEmptyProcessingCall) {

@@ -14,6 +14,7 @@
 #include <random>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -275,6 +276,46 @@ int Temporaries() {
   int n = 0;
   for (const auto& e : fs::directory_iterator(WorkDir())) n += fx::IsTemporaryName(e.path().filename().c_str());
   return n;
+}
+
+// Files at every rate the modules take are rendered, both ends and beyond the rates hosts offer, in-process and
+// through the bundle; any other rate is refused before anything is written, with the rate and the range.
+TEST(RenderTool, RatesTheModulesTakeAndNoOthers) {
+  const std::vector<std::string> ways = Hosted() ? std::vector<std::string>{"", "--direct"} : std::vector<std::string>{"--direct"};
+  for (int rate : {1000, 4000, 8000, 384000, 768000, 1536000}) {
+    const AudioBuffer in = TestAudio(rate, 2, 300.0 / rate);
+    const std::string inPath = WriteInput("rate-" + std::to_string(rate) + ".wav", in);
+    for (const std::string& way : ways) {
+      const std::string tag = std::to_string(rate) + " " + way;
+      const std::string outPath = (WorkDir() / "rate-out.wav").string();
+      const Result r = Render("--in " + inPath + " --out " + outPath + " --json " + way);
+      ASSERT_EQ(r.status, 0) << tag << ": " << r.err;
+      EXPECT_EQ(nlohmann::json::parse(r.out)["sampleRate"], rate) << tag;
+      AudioBuffer out;
+      std::string error;
+      ASSERT_TRUE(ReadAudioFile(outPath, out, error)) << tag << ": " << error;
+      EXPECT_EQ(out.sampleRate, rate) << tag;
+      EXPECT_EQ(out.Frames(), in.Frames()) << tag;
+      fs::remove(outPath);
+    }
+  }
+  for (int rate : {999, 1536001, 2000000}) {
+    const std::string inPath = WriteInput("rate-" + std::to_string(rate) + ".wav", TestAudio(rate, 1, 300.0 / rate));
+    const std::string outPath = (WorkDir() / "rate-never.wav").string();
+    const std::string statePath = (WorkDir() / "rate-never.state").string();
+    for (const std::string& way : ways) {
+      const std::string tag = std::to_string(rate) + " " + way;
+      const Result r = Render("--in " + inPath + " --out " + outPath + " --state-out " + statePath + " " + way);
+      EXPECT_EQ(r.status, 1) << tag;
+      EXPECT_EQ(r.err, "tarnel-render: the plug-in refuses " + std::to_string(rate) + " Hz, the sample rate of '" + inPath +
+                           "' (it takes 1000 to 1536000 Hz)\n")
+          << tag;
+      EXPECT_TRUE(r.out.empty()) << tag << ": " << r.out;
+      EXPECT_FALSE(fs::exists(outPath)) << tag;
+      EXPECT_FALSE(fs::exists(statePath)) << tag;
+      EXPECT_EQ(Temporaries(), 0) << tag;
+    }
+  }
 }
 
 // When one output cannot be written, none replaces its target: the render's --out keeps its old content

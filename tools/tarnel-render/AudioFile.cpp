@@ -139,8 +139,9 @@ bool AudioReader::Open(const std::string& path, std::string& error) {
     error = "'" + path + "' has " + std::to_string(info.channels) + " channels; only mono and stereo are supported";
     return false;
   }
-  if (info.samplerate < 8000 || info.samplerate > 384000) {
-    error = "'" + path + "' has an unsupported sample rate of " + std::to_string(info.samplerate) + " Hz";
+  // Which rates are rendered is the plug-in's to say; a header without a rate is no audio at all.
+  if (info.samplerate <= 0) {
+    error = "'" + path + "' declares a sample rate of " + std::to_string(info.samplerate) + " Hz";
     return false;
   }
   if (info.frames <= 0) {

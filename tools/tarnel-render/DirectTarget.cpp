@@ -1,7 +1,9 @@
 // The in-process instance: the plug-in class on the minimal host binding, with its full analysis.
 #include <algorithm>
+#include <cstdio>
 
 #include "RenderJob.h"
+#include "SampleRateRange.h"
 #include "StateLimits.h"
 #include "TarnelPelvane.h"
 #include "UserFiles.h"
@@ -14,7 +16,7 @@ class DirectTarget : public RenderTarget {
       : mPlugin(NewPluginInstance(fx::InstanceInfo{})) {
     mPlugin->SetHostName("tarnel-render");
     mPlugin->SetConnections(channels, channels);
-    mPlugin->Prepare(static_cast<double>(sampleRate), o.block);
+    if (!mPlugin->Prepare(static_cast<double>(sampleRate), o.block)) throw RefusedSampleRate(o, sampleRate);
     if (!o.stateIn.empty()) {
       const std::vector<uint8_t> bytes = ReadStateFile(o.stateIn);
       if (!mPlugin->RestoreState(bytes.data(), bytes.size()))
@@ -75,6 +77,16 @@ std::vector<uint8_t> ReadStateFile(const std::string& path) {
     throw RenderFailure{"cannot read state file '" + path + "': missing, unreadable or larger than the " +
                         std::to_string(fx::kMaxStateBytes / (1024 * 1024)) + " MiB a state may hold", 1};
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+RenderFailure RefusedSampleRate(const RenderOptions& opt, int sampleRate) {
+  char range[64];
+  std::snprintf(range, sizeof range, "%.0f to %.0f Hz", fx::kMinSampleRate, fx::kMaxSampleRate);
+  const std::string of = opt.in.empty() ? std::string("the input") : "'" + opt.in + "'";
+  // Unusable input, as a file the tool cannot read.
+  return RenderFailure{"the plug-in refuses " + std::to_string(sampleRate) + " Hz, the sample rate of " + of +
+                           " (it takes " + range + ")",
+                       1};
 }
 
 std::unique_ptr<RenderTarget> OpenDirectTarget(const RenderOptions& opt, int sampleRate, int channels) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "RenderJob.h"
+#include "SampleRateRange.h"
 #include "StateDocument.h"
 
 namespace {
@@ -39,8 +40,16 @@ class HostedTarget : public RenderTarget {
     } else {
       mBusChannels = channels;
     }
-    if (mPlugin->Setup(static_cast<double>(sampleRate), o.block, kSample64) != kResultOk)
-      throw RenderFailure{"the plug-in refuses 64-bit processing at " + std::to_string(sampleRate) + " Hz", 1};
+    // A refused set-up names what was refused: the sample size when the plug-in says so, the rate when it lies
+    // outside the plug-in's range.
+    if (mPlugin->Setup(static_cast<double>(sampleRate), o.block, kSample64) != kResultOk) {
+      if (mPlugin->Processor()->canProcessSampleSize(kSample64) != kResultOk)
+        throw RenderFailure{"the plug-in in '" + bundle + "' refuses 64-bit processing", 1};
+      if (!fx::IsAcceptedSampleRate(sampleRate)) throw RefusedSampleRate(o, sampleRate);
+      throw RenderFailure{"the plug-in in '" + bundle + "' refuses to process blocks of up to " + std::to_string(o.block) +
+                              " samples at " + std::to_string(sampleRate) + " Hz",
+                          1};
+    }
     if (!o.stateIn.empty() && !mPlugin->SetState(ReadStateFile(o.stateIn)))
       throw RenderFailure{"'" + o.stateIn + "' is not a TarnelPelvane state", 1};
     if (mPlugin->SetActive(true) != kResultOk) throw RenderFailure{"the plug-in failed to activate", 1};

@@ -66,3 +66,6 @@ std::unique_ptr<RenderTarget> OpenHostedTarget(const RenderOptions& opt, int sam
 
 // The whole state file, refused above a sane size.
 std::vector<uint8_t> ReadStateFile(const std::string& path);
+// What either way of hosting says when the plug-in refuses the input's sample rate: the rate, and the rates
+// it takes.
+RenderFailure RefusedSampleRate(const RenderOptions& opt, int sampleRate);

@@ -22,6 +22,8 @@
 #include <cli/OutputSet.h>
 #include <cli/StandardOutput.h>
 
+#include "SampleRateRange.h"
+
 namespace {
 
 constexpr const char* kUsage =
@@ -29,7 +31,7 @@ constexpr const char* kUsage =
     "  BUNDLE          the .aaxplugin bundle (or the module binary inside it)\n"
     "  --out FILE      write the render as a 32-bit float WAV file\n"
     "  --seconds S     length of the generated test mix, more than 0 and at most 3600 (default 2)\n"
-    "  --rate HZ       sample rate, a whole number from 8000 to 384000 (default 44100)\n"
+    "  --rate HZ       sample rate, a whole number from 1000 to 1536000 (default 44100)\n"
     "  --block N       render block length, a whole number from 1 to 65536 (default 512)\n"
     "  --mono          use the mono component instead of the stereo one\n"
     "  --set ID=VALUE  automate parameter ID to the normalized VALUE (0 to 1) before rendering\n"
@@ -75,8 +77,12 @@ std::unique_ptr<Options> ParseOptions(int argc, char** argv) {
         throw UsageError{"--seconds must be a number more than 0 and at most 3600"};
     } else if (a == "--rate") {
       int64_t v = 0;
-      if (!cli::ParseWhole(value("a sample rate"), 8000, 384000, v))
-        throw UsageError{"--rate must be a whole number from 8000 to 384000"};
+      // The rates the plug-in's modules take; an instance would refuse any other.
+      const std::string text = value("a sample rate");
+      const int64_t lo = int64_t(fx::kMinSampleRate), hi = int64_t(fx::kMaxSampleRate);
+      if (!cli::ParseWhole(text, lo, hi, v))
+        throw UsageError{"--rate must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                         " (the sample rates the plug-in takes), not '" + text + "'"};
       o->rate = int(v);
     } else if (a == "--block") {
       int64_t v = 0;
