@@ -59,6 +59,15 @@ bool IdentifyTarget(const std::string& path, TargetIdentity& id) {
   return true;
 }
 
+// The system says what it cannot take when the target is looked at.
+bool TargetPathFits(const std::string&, std::string&) { return true; }
+
+// Names are compared without case by IdentifyTarget alone here.
+void SetNameLookUp(NameLookUp) {}
+
+// IdentifyTarget has made each name upper case already, as the file system compares them.
+bool NamesAreOneInFolder(const std::string&, const std::string&) { return false; }
+
 FILE* OpenStraight(const std::string& target, bool, std::string& error) {
   error = "cannot write '" + target + "': it is not a regular file";
   return nullptr;
