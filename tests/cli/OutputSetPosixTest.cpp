@@ -238,8 +238,8 @@ int TemporariesIn(const fs::path& folder) {
 size_t NameLimit(const fs::path& folder) { return size_t(pathconf(folder.c_str(), _PC_NAME_MAX)); }
 
 // Targets the system takes are written, however near their paths come to PATH_MAX (their temporaries, 21
-// bytes longer, do not fit it), and left as they were without a commit; longer ones, and names longer than
-// the file system takes, are refused with that reason and nothing is made.
+// bytes longer, do not fit it), and left as they were without a commit; longer ones, and folder names longer
+// than the file system takes, are refused with that reason and nothing is made.
 TEST_F(OutputSetPosixTest, PathsUpToTheLimitAreWrittenAndLongerOnesRefusedWithTheReason) {
   const fs::path deep = DeepFolder(dir, PATH_MAX - 96);
   const std::string folder = deep.string() + "/";
@@ -280,7 +280,6 @@ TEST_F(OutputSetPosixTest, PathsUpToTheLimitAreWrittenAndLongerOnesRefusedWithTh
   } refused[] = {
       {named('p', PATH_MAX), "its path is " + std::to_string(PATH_MAX) + " bytes long, longer than the " +
                                  std::to_string(PATH_MAX - 1) + " bytes the system takes"},
-      {Path(tooLongName.c_str()), "its name is " + bytes},
       {Path((tooLongName + "/out.bin").c_str()), "the name of a folder in its path is " + bytes},
   };
   for (const auto& r : refused) {

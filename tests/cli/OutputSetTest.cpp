@@ -121,7 +121,7 @@ TEST_F(OutputSetTest, TwoNamesOfOneFileAreRefused) {
       {"new.bin", "sub/NEW.bin", false},
   };
   for (const auto& c : cases) {
-    const std::string a = Path(c.a.c_str()), b = planted::Utf8(dir) + "/" + c.b;
+    const std::string a = planted::Utf8(dir) + "/" + c.a, b = planted::Utf8(dir) + "/" + c.b;
     EXPECT_EQ(cli::OutputSet::SameFile(a, b), c.one) << c.a << " " << c.b;
     cli::OutputSet set;
     std::string error;
@@ -182,6 +182,19 @@ TEST_F(OutputSetTest, LongNamesAreWritten) {
     EXPECT_EQ(Read(target), "new") << length;
     EXPECT_EQ(Temporaries(), 0) << length;
   }
+}
+
+// A name longer than the file system takes is refused with that reason when it is opened, not after the
+// render when the finished file would be moved into place; nothing is made.
+TEST_F(OutputSetTest, ANameLongerThanTheFileSystemTakesIsRefusedWithTheReason) {
+  const std::string target = Path(std::string(256, 'n').c_str());
+  cli::OutputSet set;
+  std::string error;
+  EXPECT_EQ(set.Open(target, false, error), nullptr);
+  const std::string reason = "cannot write '" + target + "': its name is 256 ";
+  EXPECT_EQ(error.substr(0, reason.size()), reason) << error;
+  EXPECT_NE(error.find("longer than the 255 "), std::string::npos) << error;
+  EXPECT_EQ(Listing(), "");
 }
 
 uint64_t gNextBits = 0;
