@@ -15,8 +15,9 @@ struct TargetChoice {
 // folder, and anything else that cannot be written.
 bool ChooseTarget(const std::string& target, TargetChoice& choice, std::string& error);
 
-// The platform's part of ChooseTarget: false with a one-line reason for a path too long for the system to take
-// (POSIX: PATH_MAX bytes or more), which is refused before anything is looked at through its folder.
+// The platform's part of ChooseTarget: false with a one-line reason for a target too long for the system to take
+// (POSIX: a path of PATH_MAX bytes or more, which the file calls would otherwise reach through its folder;
+// Windows: a name of more than 255 UTF-16 units, which would fail only once the output was finished).
 bool TargetPathFits(const std::string& target, std::string& error);
 
 // The platform's part of ChooseTarget: a target that is neither missing, a regular file nor a folder (a link,
@@ -37,8 +38,8 @@ bool IdentifyTarget(const std::string& path, TargetIdentity& id);
 
 // Whether two paths of files not there yet, in one folder and with names that differ, name one file all the
 // same: whether the folder takes both names for one, as one that folds case does ("mix.wav" and "MIX.WAV" on
-// macOS, vfat or exFAT). POSIX asks the folder itself (NamesAreOneInFolder); Windows has compared the names
-// without case in their identities already.
+// macOS, vfat or exFAT). POSIX asks the folder itself, by looking a temporary made for a up under b's name;
+// Windows has compared the names without case in their identities already.
 bool NamesAreOneInFolder(const std::string& a, const std::string& b);
 
 // POSIX: what NamesAreOneInFolder asks the folder, in place of the system's own look-up, so tests can stand in
