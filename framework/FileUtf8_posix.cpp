@@ -6,13 +6,67 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "FileUtf8.h"
 #include "FileUtf8Platform.h"
 
 namespace fx {
+
+namespace {
+
+// Opened only to name what is in it: search permission is enough where the system can open a folder so.
+#ifdef O_PATH
+constexpr int kFolderOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// A path as the *at calls take it. The system takes a path of fewer than PATH_MAX bytes whole; a longer one
+// (the temporary of a target whose path nearly fills PATH_MAX is 21 bytes longer) is reached through its
+// folder, opened first and followed as any path is, so a file that can be named at all can be written.
+class AtPath {
+ public:
+  explicit AtPath(const char* path) {
+    if (std::strlen(path) < PATH_MAX) {
+      mName = path;
+      return;
+    }
+    const char* slash = std::strrchr(path, '/');
+    if (!slash || slash[1] == '\0' || size_t(slash - path) >= PATH_MAX) {
+      errno = ENAMETOOLONG;
+      return;
+    }
+    const std::string folder = slash == path ? std::string("/") : std::string(path, slash);
+    mFolder = open(folder.c_str(), kFolderOpenFlags);
+    if (mFolder < 0) return;
+    mDir = mFolder;
+    mName = slash + 1;
+  }
+  ~AtPath() {
+    if (mFolder < 0) return;
+    const int saved = errno;
+    close(mFolder);
+    errno = saved;
+  }
+  AtPath(const AtPath&) = delete;
+  AtPath& operator=(const AtPath&) = delete;
+
+  bool Ok() const { return mName != nullptr; }
+  int Dir() const { return mDir; }
+  const char* Name() const { return mName; }
+
+ private:
+  int mFolder = -1;
+  int mDir = AT_FDCWD;
+  const char* mName = nullptr;
+};
+
+}  // namespace
 
 // The paths are UTF-8 already, which is what the file system takes here.
 FILE* OpenFileUtf8(const char* path, const char* mode) {
@@ -39,8 +93,9 @@ FILE* OpenRegularFileUtf8(const char* path) {
 
 PathKind PathKindUtf8(const char* path) {
   if (!path || path[0] == '\0') return PathKind::Missing;
+  const AtPath at(path);
   struct stat st;
-  if (lstat(path, &st) != 0) {
+  if (!at.Ok() || fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     // Anything that cannot be looked at is not taken for missing: a caller would create or replace it.
     return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
   }
@@ -56,7 +111,9 @@ FILE* CreateNewFileUtf8(const char* path) {
   }
   // O_EXCL fails on anything at the name, a dangling link included; O_NOFOLLOW says the same to systems
   // that would resolve a link first.
-  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const AtPath at(path);
+  if (!at.Ok()) return nullptr;
+  const int fd = openat(at.Dir(), at.Name(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   // Held while open, so a sweep for stale temporaries can tell a file still being written, however long
   // ago it was last touched, from one whose writer died (the lock goes with its last descriptor). A file
@@ -66,7 +123,7 @@ FILE* CreateNewFileUtf8(const char* path) {
   if (!f) {
     const int error = errno;
     close(fd);
-    unlink(path);
+    unlinkat(at.Dir(), at.Name(), 0);
     errno = error;
   }
   return f;
@@ -121,9 +178,17 @@ size_t NameLimitBytes(const char* folder) {
   return limit > 0 ? size_t(limit) : 255;
 }
 
-bool ReplaceFileUtf8(const char* source, const char* target) { return std::rename(source, target) == 0; }
+bool ReplaceFileUtf8(const char* source, const char* target) {
+  const AtPath from(source);
+  if (!from.Ok()) return false;
+  const AtPath to(target);
+  return to.Ok() && renameat(from.Dir(), from.Name(), to.Dir(), to.Name()) == 0;
+}
 
-bool RemoveFileUtf8(const char* path) { return std::remove(path) == 0; }
+bool RemoveFileUtf8(const char* path) {
+  const AtPath at(path);
+  return at.Ok() && unlinkat(at.Dir(), at.Name(), 0) == 0;
+}
 
 bool SyncFile(FILE* file) { return fsync(fileno(file)) == 0; }
 

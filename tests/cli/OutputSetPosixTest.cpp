@@ -1,5 +1,5 @@
 // A tool's outputs on a POSIX system: links, FIFOs and devices at the targets and at the temporary names,
-// a full device and a file-size limit.
+// a full device and a file-size limit, paths that nearly fill the system's limit, and a folder that folds case.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,12 +9,14 @@
 #include <cli/OutputSet.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "FileUtf8.h"
 #include "OutputFolder.h"
+#include "OutputTarget.h"
 
 namespace {
 
@@ -214,6 +216,129 @@ TEST_F(OutputSetPosixTest, AFileSizeLimitFailsTheCommitAndKeepsTheOldFile) {
   EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
   EXPECT_EQ(Read(Path("a.bin")), "old a");
   EXPECT_EQ(Temporaries(), 0);
+}
+
+// A folder of folders named "dd..." whose path is `length` bytes long.
+fs::path DeepFolder(const fs::path& base, size_t length) {
+  std::string deep = base.string();
+  while (deep.size() < length) {
+    const size_t left = length - deep.size();
+    deep += "/" + std::string(left > 250 ? 200 : left - 1, 'd');
+  }
+  fs::create_directories(deep);
+  return deep;
+}
+
+int TemporariesIn(const fs::path& folder) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(folder)) n += fx::IsTemporaryName(e.path().filename().c_str());
+  return n;
+}
+
+size_t NameLimit(const fs::path& folder) { return size_t(pathconf(folder.c_str(), _PC_NAME_MAX)); }
+
+// Targets the system takes are written, however near their paths come to PATH_MAX (their temporaries, 21
+// bytes longer, do not fit it), and left as they were without a commit; longer ones, and folder names longer
+// than the file system takes, are refused with that reason and nothing is made.
+TEST_F(OutputSetPosixTest, PathsUpToTheLimitAreWrittenAndLongerOnesRefusedWithTheReason) {
+  const fs::path deep = DeepFolder(dir, PATH_MAX - 96);
+  const std::string folder = deep.string() + "/";
+  auto named = [&](char c, size_t pathLength) { return folder + std::string(pathLength - folder.size(), c); };
+  for (size_t length : {PATH_MAX - 22, PATH_MAX - 21, PATH_MAX - 11, PATH_MAX - 1}) {
+    const std::string a = named('a', length), b = named('b', length);
+    Write(a, "old a");
+    for (bool commit : {false, true}) {
+      {
+        cli::OutputSet set;
+        std::string error;
+        FILE* fa = set.Open(a, true, error);
+        FILE* fb = set.Open(b, false, error);
+        ASSERT_TRUE(fa && fb) << length << ": " << error;
+        std::fputs("new a", fa);
+        std::fputs("new b", fb);
+        std::fflush(fa);
+        std::fflush(fb);
+        EXPECT_EQ(TemporariesIn(deep), 2) << length;
+        if (commit) {
+          ASSERT_TRUE(set.Commit(error)) << length << ": " << error;
+        }
+      }
+      EXPECT_EQ(Read(a), commit ? "new a" : "old a") << length;
+      EXPECT_EQ(fs::exists(b) ? Read(b) : "", commit ? "new b" : "") << length;
+      EXPECT_EQ(TemporariesIn(deep), 0) << length;
+    }
+    fs::remove(a);
+    fs::remove(b);
+  }
+
+  const size_t limit = NameLimit(dir);
+  const std::string tooLongName(limit + 1, 'n');
+  const std::string bytes = std::to_string(limit + 1) + " bytes long, longer than the " + std::to_string(limit) +
+                            " bytes the file system takes";
+  const struct {
+    std::string target, reason;
+  } refused[] = {
+      {named('p', PATH_MAX), "its path is " + std::to_string(PATH_MAX) + " bytes long, longer than the " +
+                                 std::to_string(PATH_MAX - 1) + " bytes the system takes"},
+      {Path((tooLongName + "/out.bin").c_str()), "the name of a folder in its path is " + bytes},
+  };
+  for (const auto& r : refused) {
+    cli::OutputSet set;
+    std::string error;
+    EXPECT_EQ(set.Open(r.target, false, error), nullptr);
+    EXPECT_EQ(error, "cannot write '" + r.target + "': " + r.reason);
+  }
+  EXPECT_EQ(TemporariesIn(deep), 0);
+  EXPECT_TRUE(fs::is_empty(deep));
+  EXPECT_EQ(Listing(), std::string(200, 'd'));
+}
+
+// Found under any case of its ASCII letters, as in a folder that folds case, which the machine running the
+// tests may not have.
+bool FoldingLookUp(const std::string& folder, const std::string& name, uint64_t& volume, uint64_t& file) {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  for (const auto& e : fs::directory_iterator(folder)) {
+    struct stat st;
+    if (lower(e.path().filename().string()) == lower(name) && lstat(e.path().c_str(), &st) == 0) {
+      volume = uint64_t(st.st_dev), file = uint64_t(st.st_ino);
+      return true;
+    }
+  }
+  return false;
+}
+
+// In a folder that folds case, names of files not made yet that differ only in letter case are one file,
+// asked of the folder through a temporary that it leaves behind on no path; long names, whose temporaries
+// hold only their start, are compared letter by letter once the folder is known to fold.
+TEST_F(OutputSetPosixTest, InAFolderThatFoldsCaseNamesThatDifferInCaseAreOneFile) {
+  cli::detail::SetNameLookUp(&FoldingLookUp);
+  struct Restore {
+    ~Restore() { cli::detail::SetNameLookUp(nullptr); }
+  } restore;
+  fs::create_directories(dir / "sub");
+  const std::string longName(250, 'n'), longCased = "N" + std::string(249, 'n');
+  const std::string longA = std::string(249, 'n') + "a", longB = std::string(249, 'n') + "b";
+  const struct {
+    std::string a, b;
+    bool one;
+  } cases[] = {
+      {"mix.wav", "MIX.WAV", true},  {"mix.wav", "Mix.wav", true},       {longName, longCased, true},
+      {"mix.wav", "max.wav", false}, {"mix.wav", "sub/MIX.WAV", false}, {longA, longB, false},
+  };
+  for (const auto& c : cases) {
+    const std::string a = Path(c.a.c_str()), b = Path(c.b.c_str());
+    EXPECT_EQ(cli::OutputSet::SameFile(a, b), c.one) << c.a << " " << c.b;
+    EXPECT_EQ(Listing(), "sub");
+    cli::OutputSet set;
+    std::string error;
+    ASSERT_NE(set.Open(a, false, error), nullptr) << error;
+    EXPECT_EQ(set.Open(b, false, error) == nullptr, c.one) << c.a << " " << c.b << ": " << error;
+  }
+  EXPECT_EQ(Listing(), "sub");
+  EXPECT_TRUE(fs::is_empty(dir / "sub"));
 }
 
 }  // namespace

@@ -81,19 +81,29 @@ TEST_F(OutputSetTest, ATargetThatBecameAFolderStopsTheWholeCommit) {
   EXPECT_EQ(Listing(), "a.bin b.bin");
 }
 
+// Whether the folder takes two names that differ for one, found out apart from the code under test: a file
+// made under one name is looked for under the other.
+bool FolderTakesForOne(const fs::path& dir, const std::string& a, const std::string& b) {
+  const fs::path probe = dir / "probe";
+  fs::create_directories(probe);
+  planted::WriteAll(probe / planted::FromUtf8(a), "probe");
+  const bool one = fs::exists(probe / planted::FromUtf8(b));
+  fs::remove_all(probe);
+  return one;
+}
+
 // Two names of one file, whether it exists or not, are one output; two outputs to it would keep only the one
-// committed last. The second is refused with both names, and nothing is written.
+// committed last. The second is refused with both names, and nothing is written. Names of files not made yet
+// that differ in letter case are one where the folder folds case (Windows, macOS, vfat), and two elsewhere;
+// long ones, whose temporaries hold only their start, too.
 TEST_F(OutputSetTest, TwoNamesOfOneFileAreRefused) {
   fs::create_directories(dir / "sub");
   Write(Path("old.bin"), "old");
   fs::create_hard_link(dir / "old.bin", dir / "hard.bin");
-#ifdef _WIN32
-  const bool caseBlind = true;
-#else
-  const bool caseBlind = false;
-#endif
+  const std::string longName(250, 'n'), longCased = "N" + std::string(249, 'n');
+  const std::string longA = std::string(249, 'n') + "a", longB = std::string(249, 'n') + "b";
   const struct {
-    const char *a, *b;
+    std::string a, b;
     bool one;
   } cases[] = {
       {"old.bin", "old.bin", true},
@@ -102,12 +112,16 @@ TEST_F(OutputSetTest, TwoNamesOfOneFileAreRefused) {
       {"old.bin", "hard.bin", true},
       {"new.bin", "new.bin", true},
       {"new.bin", "sub/../new.bin", true},
-      {"new.bin", "NEW.bin", caseBlind},
+      {"new.bin", "NEW.bin", FolderTakesForOne(dir, "new.bin", "NEW.bin")},
+      {"n\u00e9.bin", "N\u00c9.bin", FolderTakesForOne(dir, "n\u00e9.bin", "N\u00c9.bin")},
+      {longName, longCased, FolderTakesForOne(dir, longName, longCased)},
+      {longA, longB, false},
       {"old.bin", "new.bin", false},
       {"new.bin", "sub/new.bin", false},
+      {"new.bin", "sub/NEW.bin", false},
   };
   for (const auto& c : cases) {
-    const std::string a = Path(c.a), b = planted::Utf8(dir) + "/" + c.b;
+    const std::string a = planted::Utf8(dir) + "/" + c.a, b = planted::Utf8(dir) + "/" + c.b;
     EXPECT_EQ(cli::OutputSet::SameFile(a, b), c.one) << c.a << " " << c.b;
     cli::OutputSet set;
     std::string error;
@@ -120,6 +134,7 @@ TEST_F(OutputSetTest, TwoNamesOfOneFileAreRefused) {
   }
   EXPECT_EQ(Read(Path("old.bin")), "old");
   EXPECT_EQ(Listing(), "hard.bin old.bin sub");
+  EXPECT_TRUE(fs::is_empty(dir / "sub"));
 }
 
 // Temporaries left by a run that was killed, an hour ago or more, go when an output is next opened in their
@@ -167,6 +182,19 @@ TEST_F(OutputSetTest, LongNamesAreWritten) {
     EXPECT_EQ(Read(target), "new") << length;
     EXPECT_EQ(Temporaries(), 0) << length;
   }
+}
+
+// A name longer than the file system takes is refused with that reason when it is opened, not after the
+// render when the finished file would be moved into place; nothing is made.
+TEST_F(OutputSetTest, ANameLongerThanTheFileSystemTakesIsRefusedWithTheReason) {
+  const std::string target = Path(std::string(256, 'n').c_str());
+  cli::OutputSet set;
+  std::string error;
+  EXPECT_EQ(set.Open(target, false, error), nullptr);
+  const std::string reason = "cannot write '" + target + "': its name is 256 ";
+  EXPECT_EQ(error.substr(0, reason.size()), reason) << error;
+  EXPECT_NE(error.find("longer than the 255 "), std::string::npos) << error;
+  EXPECT_EQ(Listing(), "");
 }
 
 uint64_t gNextBits = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -403,6 +404,79 @@ TEST(RenderTool, OutputsThatAreOneFileAreRefused) {
               std::string::npos) << r.err;
     EXPECT_EQ(FileText(out.string()), "old render") << state;
     EXPECT_EQ(Temporaries(), 0) << state;
+  }
+}
+
+// Outputs whose paths nearly fill PATH_MAX are written, though their temporaries' paths pass it, and those
+// temporaries go when the render is interrupted; a longer path, or a name longer than the file system takes,
+// is refused with that reason before anything is rendered.
+TEST(RenderTool, OutputPathsUpToTheSystemLimitAreWrittenAndLongerOnesRefused) {
+  std::string deep = (WorkDir() / "deep").string();
+  while (deep.size() < PATH_MAX - 96) {
+    const size_t left = PATH_MAX - 96 - deep.size();
+    deep += "/" + std::string(left > 250 ? 200 : left - 1, 'd');
+  }
+  fs::create_directories(deep);
+  const std::string folder = deep + "/";
+  const std::string out = folder + std::string(PATH_MAX - 1 - folder.size() - 4, 'o') + ".wav";
+  const std::string state = folder + std::string(PATH_MAX - 1 - folder.size(), 's');
+  const std::string in = WriteInput("deep-in.wav", TestAudio(44100, 1, 0.3));
+  const Result r = Render("--direct --in " + in + " --out " + out + " --state-out " + state);
+  ASSERT_EQ(r.status, 0) << r.err;
+  AudioBuffer b;
+  std::string error;
+  ASSERT_TRUE(ReadAudioFile(out, b, error)) << error;
+  EXPECT_EQ(b.Frames(), static_cast<long>(0.3 * 44100));
+  EXPECT_GT(fs::file_size(state), 0u);
+  EXPECT_TRUE(TemporariesIn(deep).empty());
+
+  // Interrupted once both temporaries stand: it ends by the interruption, and leaves the old targets alone.
+  const std::string hours = (WorkDir() / "deep-hours.wav").string();
+  {
+    const uint32_t dataBytes = 1u << 30, rate = 8000;
+    std::ofstream f(hours, std::ios::binary);
+    auto put = [&](uint32_t v, int bytes) { f.write(reinterpret_cast<const char*>(&v), bytes); };
+    f << "RIFF";
+    put(36 + dataBytes, 4);
+    f << "WAVEfmt ";
+    put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
+    f << "data";
+    put(dataBytes, 4);
+  }
+  fs::resize_file(hours, 44 + (uint64_t(1) << 30));
+  std::ofstream(out, std::ios::binary) << "old render";
+  std::ofstream(state, std::ios::binary) << "old state";
+  BackgroundCommand tool({std::getenv("TARNEL_RENDER"), "--in", hours, "--out", out, "--state-out", state},
+                         (WorkDir() / "deep-stdout.txt").string(), (WorkDir() / "deep-stderr.txt").string());
+  ASSERT_TRUE(tool.Started());
+  ASSERT_TRUE(WaitUntil([&] { return TemporariesIn(deep).size() == 2; }, std::chrono::seconds(120)));
+  ASSERT_TRUE(tool.Signal(SIGTERM));
+  const int status = tool.Wait(std::chrono::seconds(60));
+  EXPECT_TRUE(status >= 0 && ((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ||
+                              (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM)))
+      << "status " << status;
+  EXPECT_TRUE(TemporariesIn(deep).empty());
+  EXPECT_EQ(FileText(out), "old render");
+  EXPECT_EQ(FileText(state), "old state");
+
+  const size_t limit = size_t(pathconf(WorkDir().c_str(), _PC_NAME_MAX));
+  const std::string longName = (WorkDir() / (std::string(limit - 3, 'n') + ".wav")).string();
+  const std::string longPath = folder + std::string(PATH_MAX - folder.size() - 4, 'p') + ".wav";
+  const std::string fresh = (WorkDir() / "deep-fresh.wav").string();
+  const struct {
+    std::string args, reason;
+  } refused[] = {
+      {"--out " + longName, "cannot write '" + longName + "': its name is " + std::to_string(limit + 1) +
+                                " bytes long, longer than the " + std::to_string(limit) + " bytes the file system takes"},
+      {"--out " + fresh + " --state-out " + longPath,
+       "cannot write '" + longPath + "': its path is " + std::to_string(PATH_MAX) + " bytes long, longer than the " +
+           std::to_string(PATH_MAX - 1) + " bytes the system takes"},
+  };
+  for (const auto& c : refused) {
+    const Result t = Render("--direct --in " + in + " " + c.args);
+    EXPECT_EQ(t.status, 1) << c.args;
+    EXPECT_EQ(t.err, "tarnel-render: " + c.reason + "\n");
+    EXPECT_FALSE(fs::exists(fresh));
   }
 }
 

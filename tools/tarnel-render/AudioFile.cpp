@@ -46,6 +46,8 @@ SampleFormat FromSource(int sfFormat) {
 
 // Why a file that is not read could not be opened.
 std::string WhyNotReadable(const std::string& path, int err) {
+  // A name too long to be looked at says nothing of what stands there.
+  if (err == ENAMETOOLONG) return std::strerror(err);
   switch (fx::PathKindUtf8(path.c_str())) {
     case fx::PathKind::Folder: return "it is a folder";
     case fx::PathKind::Other: return "it is not a regular file";

@@ -2,7 +2,7 @@
 // What an interrupted run leaves: nothing of its own. On SIGINT, SIGTERM or SIGHUP (on Windows Ctrl-C,
 // Ctrl-Break and closing the console) the temporaries of the outputs not yet committed are removed and the
 // process exits with 128 + the signal's number, its targets untouched. The temporaries are kept in a table
-// set aside beforehand, since the handler may only read memory and unlink.
+// set aside beforehand, since the handler may only read memory and unlink (a name in a folder kept open).
 #include <cstdio>
 #include <string>
 

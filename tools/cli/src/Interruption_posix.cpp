@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,10 +15,21 @@ namespace {
 // A run writes a few outputs; more at once than this is refused rather than left behind.
 constexpr int kSlots = 16;
 
+// Opened only to name what is in it: search permission is enough where the system can open a folder so.
+#ifdef O_PATH
+constexpr int kFolderOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
 enum SlotState : int { kFree, kClaimed, kArmed };
 
+// A temporary is removed by its name in a folder: the working folder for a path the system takes whole, else
+// its own folder, opened when it is armed (a target whose path nearly fills PATH_MAX has a temporary 21 bytes
+// longer than the system takes).
 struct Slot {
   std::atomic<int> state{kFree};
+  int folder = AT_FDCWD;
   char path[PATH_MAX];
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states");
@@ -36,7 +48,7 @@ sigset_t Interruptions() {
 
 void OnInterruption(int sig) {
   for (Slot& s : gSlots) {
-    if (s.state.load(std::memory_order_acquire) == kArmed) unlink(s.path);
+    if (s.state.load(std::memory_order_acquire) == kArmed) unlinkat(s.folder, s.path, 0);
   }
   _exit(128 + sig);
 }
@@ -65,14 +77,24 @@ InterruptionsHeld::InterruptionsHeld() {
 InterruptionsHeld::~InterruptionsHeld() { pthread_sigmask(SIG_SETMASK, &gHeldFrom, nullptr); }
 
 int ArmTemporary(const std::string& path, FILE*) {
-  if (path.size() >= PATH_MAX) return -1;
+  int folder = AT_FDCWD;
+  std::string name = path;
+  if (path.size() >= PATH_MAX) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash >= PATH_MAX || path.size() - slash > PATH_MAX) return -1;
+    folder = open(slash == 0 ? "/" : path.substr(0, slash).c_str(), kFolderOpenFlags);
+    if (folder < 0) return -1;
+    name = path.substr(slash + 1);
+  }
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (!gSlots[i].state.compare_exchange_strong(expected, kClaimed, std::memory_order_acquire)) continue;
-    std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
+    gSlots[i].folder = folder;
+    std::memcpy(gSlots[i].path, name.c_str(), name.size() + 1);
     gSlots[i].state.store(kArmed, std::memory_order_release);
     return i;
   }
+  if (folder >= 0) close(folder);
   return -1;
 }
 
@@ -80,7 +102,10 @@ int ArmTemporary(const std::string& path, FILE*) {
 void TemporaryClosed(int) {}
 
 void DisarmTemporary(int slot) {
-  if (slot >= 0 && slot < kSlots) gSlots[slot].state.store(kFree, std::memory_order_release);
+  if (slot < 0 || slot >= kSlots) return;
+  const int folder = gSlots[slot].folder;
+  gSlots[slot].state.store(kFree, std::memory_order_release);
+  if (folder >= 0) close(folder);
 }
 
 }  // namespace cli::detail

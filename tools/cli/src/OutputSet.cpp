@@ -41,7 +41,12 @@ bool OutputSet::SameFile(const std::string& a, const std::string& b) {
   if (!detail::ChooseTarget(a, ca, ignored) || !detail::ChooseTarget(b, cb, ignored) || ca.straight || cb.straight)
     return false;
   detail::TargetIdentity ia, ib;
-  return detail::IdentifyTarget(ca.path, ia) && detail::IdentifyTarget(cb.path, ib) && ia == ib;
+  if (!detail::IdentifyTarget(ca.path, ia) || !detail::IdentifyTarget(cb.path, ib)) return false;
+  if (ia == ib) return true;
+  // Two files not made yet in one folder, by names that differ: one file if the folder takes both names for
+  // one, as a folder that folds case takes "mix.wav" and "MIX.WAV".
+  return !ia.name.empty() && !ib.name.empty() && ia.volume == ib.volume && ia.file == ib.file &&
+         detail::NamesAreOneInFolder(ca.path, cb.path);
 }
 
 FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& error) {

@@ -5,6 +5,7 @@
 namespace cli::detail {
 
 bool ChooseTarget(const std::string& target, TargetChoice& choice, std::string& error) {
+  if (!TargetPathFits(target, error)) return false;
   switch (fx::PathKindUtf8(target.c_str())) {
     case fx::PathKind::Missing:
     case fx::PathKind::Regular:

@@ -15,6 +15,11 @@ struct TargetChoice {
 // folder, and anything else that cannot be written.
 bool ChooseTarget(const std::string& target, TargetChoice& choice, std::string& error);
 
+// The platform's part of ChooseTarget: false with a one-line reason for a target too long for the system to take
+// (POSIX: a path of PATH_MAX bytes or more, which the file calls would otherwise reach through its folder;
+// Windows: a name of more than 255 UTF-16 units, which would fail only once the output was finished).
+bool TargetPathFits(const std::string& target, std::string& error);
+
 // The platform's part of ChooseTarget: a target that is neither missing, a regular file nor a folder (a link,
 // a device, a FIFO, a socket).
 bool ChooseOtherTarget(const std::string& target, TargetChoice& choice, std::string& error);
@@ -30,6 +35,18 @@ struct TargetIdentity {
 
 // The identity of path (a ChooseTarget path); false when it cannot be had.
 bool IdentifyTarget(const std::string& path, TargetIdentity& id);
+
+// Whether two paths of files not there yet, in one folder and with names that differ, name one file all the
+// same: whether the folder takes both names for one, as one that folds case does ("mix.wav" and "MIX.WAV" on
+// macOS, vfat or exFAT). POSIX asks the folder itself, by looking a temporary made for a up under b's name;
+// Windows has compared the names without case in their identities already.
+bool NamesAreOneInFolder(const std::string& a, const std::string& b);
+
+// POSIX: what NamesAreOneInFolder asks the folder, in place of the system's own look-up, so tests can stand in
+// for a file system that folds case where the machine has none: the identity (device and inode) of what stands
+// at name in folder, false when nothing does. Null restores the system's look-up.
+using NameLookUp = bool (*)(const std::string& folder, const std::string& name, uint64_t& volume, uint64_t& file);
+void SetNameLookUp(NameLookUp lookUp);
 
 // Opens a device or FIFO for writing without waiting: a FIFO nobody reads from is refused. Refuses what turns
 // out to be a regular file or folder, and (seekable) what cannot seek. Null with a one-line reason.

@@ -3,18 +3,97 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "FileUtf8.h"
+#include "Interruption.h"
 #include "OutputTarget.h"
 
 namespace cli::detail {
 
+namespace {
+
+// Opened only to name what is in it: search permission is enough where the system can open a folder so.
+#ifdef O_PATH
+constexpr int kFolderOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// The folder part of a path ("." for a bare name) and its final name.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+std::string FinalName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+size_t NameLimit(const std::string& folder) {
+  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? size_t(limit) : 255;
+}
+
+// Why the system refuses a path as too long (ENAMETOOLONG): the whole path, or the first name in it that is
+// longer than its folder's file system takes.
+std::string TooLong(const std::string& path) {
+  if (path.size() >= PATH_MAX)
+    return "its path is " + std::to_string(path.size()) + " bytes long, longer than the " +
+           std::to_string(PATH_MAX - 1) + " bytes the system takes";
+  for (size_t start = 0; start < path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string folder = start == 0 ? "." : start == 1 ? "/" : path.substr(0, start - 1);
+    const size_t limit = NameLimit(folder), length = end - start;
+    if (length > limit)
+      return std::string(end == path.size() ? "its name is " : "the name of a folder in its path is ") +
+             std::to_string(length) + " bytes long, longer than the " + std::to_string(limit) +
+             " bytes the file system takes";
+    start = end + 1;
+  }
+  return std::strerror(ENAMETOOLONG);
+}
+
+std::string SwappedCase(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    else if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return name;
+}
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::atomic<NameLookUp> gNameLookUp{nullptr};
+
+}  // namespace
+
+bool TargetPathFits(const std::string& target, std::string& error) {
+  if (target.size() < PATH_MAX) return true;
+  error = "cannot write '" + target + "': " + TooLong(target);
+  return false;
+}
+
 bool ChooseOtherTarget(const std::string& target, TargetChoice& choice, std::string& error) {
-  // A link, or a device, FIFO or socket: what it leads to decides.
+  // Something that cannot be looked at: the system says why.
   struct stat st;
+  if (lstat(target.c_str(), &st) != 0) {
+    const int err = errno;
+    error = "cannot write '" + target + "': " + (err == ENAMETOOLONG ? TooLong(target) : std::strerror(err));
+    return false;
+  }
+  // A link, or a device, FIFO or socket: what it leads to decides.
   if (stat(target.c_str(), &st) != 0) {
     error = "cannot write '" + target + "': it is a link to nothing that exists (" + std::strerror(errno) + ")";
     return false;
@@ -54,6 +133,51 @@ bool IdentifyTarget(const std::string& path, TargetIdentity& id) {
   if (stat(folder.c_str(), &st) != 0) return false;
   id = {uint64_t(st.st_dev), uint64_t(st.st_ino), path.substr(slash == std::string::npos ? 0 : slash + 1)};
   return !id.name.empty();
+}
+
+void SetNameLookUp(NameLookUp lookUp) { gNameLookUp.store(lookUp, std::memory_order_release); }
+
+bool NamesAreOneInFolder(const std::string& a, const std::string& b) {
+  const std::string folder = FolderOf(a), nameA = FinalName(a), nameB = FinalName(b);
+  if (nameA == nameB) return true;
+  // The folder compares names as it does when they are made; its rules (letter case, Unicode case and forms)
+  // differ from one file system to the next. So a temporary of a is made, and looked up under b's name with
+  // the temporary's own ending: found, the folder takes the two names for one.
+  const int dir = open(folder.c_str(), kFolderOpenFlags);
+  if (dir < 0) return false;
+  const NameLookUp fake = gNameLookUp.load(std::memory_order_acquire);
+  auto lookUp = [&](const std::string& name, uint64_t& volume, uint64_t& file) {
+    if (fake) return fake(folder, name, volume, file);
+    struct stat st;
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    volume = uint64_t(st.st_dev), file = uint64_t(st.st_ino);
+    return true;
+  };
+  bool one = false;
+  {
+    // Not left behind by an interruption: it comes once the temporary is gone.
+    InterruptionsHeld held;
+    std::string temp;
+    if (FILE* f = fx::CreateTemporaryBeside(a.c_str(), temp)) {
+      struct stat made;
+      const bool known = fstat(fileno(f), &made) == 0;
+      std::fclose(f);
+      const std::string tempName = FinalName(temp);
+      // A name too long to lend its temporary all of itself, or to take the temporary's ending, cannot be
+      // looked up so: then what is asked is whether the folder folds letter case, and the names are compared
+      // as it would (ASCII letters; the cases of other scripts are not told apart then).
+      const bool lent = tempName.size() > nameA.size() && tempName.compare(0, nameA.size(), nameA) == 0;
+      const std::string ending = lent ? tempName.substr(nameA.size()) : std::string();
+      const bool whole = lent && nameB.size() + ending.size() <= NameLimit(folder);
+      const std::string other = whole ? nameB + ending : SwappedCase(tempName);
+      uint64_t volume = 0, file = 0;
+      one = known && lookUp(other, volume, file) && volume == uint64_t(made.st_dev) && file == uint64_t(made.st_ino) &&
+            (whole || EqualIgnoringCase(nameA, nameB));
+      fx::RemoveFileUtf8(temp.c_str());
+    }
+  }
+  close(dir);
+  return one;
 }
 
 FILE* OpenStraight(const std::string& target, bool seekable, std::string& error) {

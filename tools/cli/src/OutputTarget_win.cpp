@@ -59,6 +59,23 @@ bool IdentifyTarget(const std::string& path, TargetIdentity& id) {
   return true;
 }
 
+// Its file systems (NTFS, FAT, exFAT) take names of up to 255 UTF-16 units; a longer one would be refused
+// only when the finished file is moved into place.
+bool TargetPathFits(const std::string& target, std::string& error) {
+  const size_t slash = target.find_last_of("/\\");
+  const fx::WideFromUtf8 name(target.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+  if (name.GetLength() <= 255) return true;
+  error = "cannot write '" + target + "': its name is " + std::to_string(name.GetLength()) +
+          " characters long, longer than the 255 the file system takes";
+  return false;
+}
+
+// Names are compared without case by IdentifyTarget alone here.
+void SetNameLookUp(NameLookUp) {}
+
+// IdentifyTarget has made each name upper case already, as the file system compares them.
+bool NamesAreOneInFolder(const std::string&, const std::string&) { return false; }
+
 FILE* OpenStraight(const std::string& target, bool, std::string& error) {
   error = "cannot write '" + target + "': it is not a regular file";
   return nullptr;

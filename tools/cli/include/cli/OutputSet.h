@@ -29,8 +29,10 @@ class OutputSet {
   FILE* Open(const std::string& target, bool seekable, std::string& error);
 
   // Whether two targets name one file that would be replaced through a temporary: the same name, another
-  // spelling of it, a symbolic or a hard link. Targets written straight (a device, a FIFO) are never one
-  // file here, and neither are targets that cannot be looked at (Open says why).
+  // spelling of it, a symbolic or a hard link, or, for files not made yet, names their folder takes for one
+  // (another letter case where the file system folds case: asked of the folder by looking a temporary up).
+  // Targets written straight (a device, a FIFO) are never one file here, and neither are targets that cannot
+  // be looked at (Open says why).
   static bool SameFile(const std::string& a, const std::string& b);
 
   // Flushes and closes every output (temporaries are synced to the disk first), then moves every temporary
