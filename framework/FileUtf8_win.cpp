@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "FileUtf8.h"
 #include "FileUtf8Platform.h"
@@ -187,8 +188,8 @@ bool ListRegularFilesUtf8(const char* folder, std::vector<std::string>& names) {
   });
 }
 
-void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds) {
-  if (!folder || folder[0] == '\0') return;
+void RemoveStaleTemporariesNamed(const char* folder, const char* namePrefix, int64_t minAgeSeconds) {
+  if (!folder || folder[0] == '\0' || !namePrefix) return;
   const int saved = errno;
   FILETIME nowTime;
   GetSystemTimeAsFileTime(&nowTime);
@@ -196,17 +197,43 @@ void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds) {
   const int64_t now = ticks(nowTime);
   const int64_t minAge = minAgeSeconds * 10000000;  // file times count 100 ns
   const std::string base = std::string(folder) + "\\";
+  const WideFromUtf8 prefix(namePrefix);
   ForEachEntry(folder, [&](const WIN32_FIND_DATAW& data) {
     if (data.dwFileAttributes & kNotRegular) return;
     const int64_t written = ticks(data.ftLastWriteTime);
     if (written > now || now - written < minAge) return;
     const std::string name = NameOf(data);
-    if (!IsTemporaryName(name.c_str())) return;
+    size_t head = 0;
+    if (!EndsInTemporaryDigits(name.c_str(), head)) return;
+    // The target's own name compares without case, as the file system compares it: "Mix.wav" and "mix.wav"
+    // are one file, with one set of temporaries.
+    const size_t units = std::wcslen(data.cFileName);
+    if (units != size_t(prefix.GetLength()) + 16 ||
+        CompareStringOrdinal(data.cFileName, prefix.GetLength(), Wide(prefix), prefix.GetLength(), TRUE) != CSTR_EQUAL)
+      return;
     // A file still open for writing is not shared for deleting, so this fails on it.
     WideFromUtf8 path((base + name).c_str());
     DeleteFileW(Wide(path));
   });
   errno = saved;
+}
+
+bool HardLinkUtf8(const char* existing, const char* name) {
+  if (!existing || !name) {
+    errno = EINVAL;
+    return false;
+  }
+  // A device name is always "there".
+  if (IsDeviceNamespace(name) || IsDeviceName(name)) {
+    errno = EEXIST;
+    return false;
+  }
+  WideFromUtf8 from(existing);
+  WideFromUtf8 to(name);
+  // Fails on anything at the new name, a link included.
+  if (CreateHardLinkW(Wide(to), Wide(from), nullptr)) return true;
+  errno = ErrnoFromWin32(GetLastError());
+  return false;
 }
 
 bool SystemRandomBits(uint64_t& bits) {

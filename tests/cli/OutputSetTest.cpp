@@ -122,35 +122,50 @@ TEST_F(OutputSetTest, TwoNamesOfOneFileAreRefused) {
   EXPECT_EQ(Listing(), "hard.bin old.bin sub");
 }
 
-// Temporaries left by a run that was killed, an hour ago or more, go when an output is next opened in their
-// folder, shortened names of long targets among them; a younger one may still be written and stays, and so
+// Temporaries left by a run that was killed, an hour ago or more, go when their target is next opened as an
+// output, shortened names of long targets among them; a younger one may still be written and stays, and so
 // does an older one that a run still alive holds open (its state, written only at the end of a long render).
-TEST_F(OutputSetTest, StaleTemporariesGoWhenTheFolderIsNextWritten) {
+// Nothing else of the folder goes, whatever its name and age: look-alikes, and other targets' temporaries.
+TEST_F(OutputSetTest, OnlyTheTargetsOwnStaleTemporariesGo) {
   std::string error;
   cli::OutputSet alive;
-  FILE* longRender = alive.Open(Path("long.bin"), false, error);
+  FILE* longRender = alive.Open(Path("state.bin"), false, error);
   ASSERT_NE(longRender, nullptr) << error;
+  const std::string longName(255, 'l');
   const std::string stale = fx::TemporaryNameFor(Path("out.wav").c_str(), 1);
-  const std::string staleLong = fx::TemporaryNameFor(Path(std::string(250, 'l').c_str()).c_str(), 2);
+  const std::string staleLong = fx::TemporaryNameFor(Path(longName.c_str()).c_str(), 2);
   const std::string fresh = fx::TemporaryNameFor(Path("out.wav").c_str(), 3);
-  const std::string notOurs = Path("out.wav.tmp-1");
-  for (const std::string& f : {stale, staleLong, fresh, notOurs}) Write(f, "partial");
+  const std::string others[] = {
+      Path("notes.txt.tmp-0123456789abcdef"),
+      Path("report.tmp-a1b2c3d4e5f60718"),
+      Path("out.wav.tmp-1"),
+      Path("xout.wav.tmp-0123456789abcdef"),
+      Path("out.wav.bak.tmp-0123456789abcdef"),
+      fx::TemporaryNameFor(Path("other.wav").c_str(), 4),
+      // Another long name, whose shortened start differs from the long target's in its last byte only.
+      fx::TemporaryNameFor(Path((std::string(233, 'l') + std::string(17, 'x')).c_str()).c_str(), 5),
+  };
+  for (const std::string& f : {stale, staleLong, fresh}) Write(f, "partial");
+  for (const std::string& f : others) Write(f, "someone's");
   for (const auto& e : fs::directory_iterator(dir)) {
     if (e.path() != planted::FromUtf8(fresh)) {
-      ASSERT_TRUE(planted::SetWrittenSecondsAgo(e.path(), 2 * fx::kStaleTemporarySeconds));
+      ASSERT_TRUE(planted::SetWrittenSecondsAgo(e.path(), 3 * 24 * 60 * 60));
     }
   }
   cli::OutputSet set;
-  FILE* f = set.Open(Path("state.bin"), false, error);
-  ASSERT_NE(f, nullptr) << error;
+  FILE* out = set.Open(Path("out.wav"), false, error);
+  FILE* state = set.Open(Path(longName.c_str()), false, error);
+  cli::OutputSet third;  // the living run's target, swept again
+  FILE* again = third.Open(Path("state.bin"), false, error);
+  ASSERT_TRUE(out && state && again) << error;
   ASSERT_TRUE(set.Commit(error)) << error;
   EXPECT_FALSE(fs::exists(planted::FromUtf8(stale)));
   EXPECT_FALSE(fs::exists(planted::FromUtf8(staleLong)));
   EXPECT_EQ(Read(fresh), "partial");
-  EXPECT_EQ(Read(notOurs), "partial");
+  for (const std::string& f : others) EXPECT_EQ(Read(f), "someone's") << f;
   std::fputs("state", longRender);
   ASSERT_TRUE(alive.Commit(error)) << error;
-  EXPECT_EQ(Read(Path("long.bin")), "state");
+  EXPECT_EQ(Read(Path("state.bin")), "state");
 }
 
 // Any name the file system takes is written, up to 255 bytes, though its temporary's name is longer.

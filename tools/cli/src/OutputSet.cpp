@@ -65,8 +65,8 @@ FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& err
         return nullptr;
       }
     }
-    // What killed runs left beside it goes now, as the plug-in's own files do when their folder is written.
-    fx::RemoveStaleTemporariesBeside(o.path.c_str());
+    // What killed runs left of this target goes now, as with the plug-in's own files when they are written.
+    fx::RemoveStaleTemporariesOf(o.path.c_str());
     detail::InterruptionsHeld held;
     errno = 0;
     o.file = fx::CreateTemporaryBeside(o.path.c_str(), o.temp);

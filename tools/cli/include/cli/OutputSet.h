@@ -5,8 +5,8 @@
 // written straight into instead (`--state-out /dev/null`); a folder is refused; a symbolic link is followed
 // to the regular file it names, which is replaced as if named itself. Two outputs that are one file are
 // refused. An interrupted run (SIGINT, SIGTERM, SIGHUP; Ctrl-C or a closed console on Windows) removes its
-// temporaries and exits with 128 + the signal's number; temporaries that a killed run left an hour ago or
-// more go when an output is next opened in their folder.
+// temporaries and exits with 128 + the signal's number; temporaries that a killed run left of a target an
+// hour ago or more go when that target is next opened as an output, and no other file of its folder does.
 #include <cstdio>
 #include <string>
 #include <vector>
