@@ -230,6 +230,15 @@ bool HardLinkUtf8(const char* existing, const char* name) {
   }
   WideFromUtf8 from(existing);
   WideFromUtf8 to(name);
+  // A file some program holds open without sharing it for deleting can neither be replaced nor have a second
+  // name of it removed until that program lets go: it gets none, rather than one that would be left behind.
+  const HANDLE h = CreateFileW(Wide(from), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = ErrnoFromWin32(GetLastError());
+    return false;
+  }
+  CloseHandle(h);
   // Fails on anything at the new name, a link included.
   if (CreateHardLinkW(Wide(to), Wide(from), nullptr)) return true;
   errno = ErrnoFromWin32(GetLastError());

@@ -3,11 +3,19 @@
 
 #include <cli/OutputSet.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FileUtf8.h"
 #include "OutputFolder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -80,6 +88,139 @@ TEST_F(OutputSetTest, ATargetThatBecameAFolderStopsTheWholeCommit) {
   EXPECT_TRUE(fs::is_directory(dir / "b.bin"));
   EXPECT_EQ(Listing(), "a.bin b.bin");
 }
+
+// Steps of the commit made to fail, as a full disk, a file made immutable, or a file of another user in a
+// shared folder makes them fail: the nth rename that moves something to or from a target, and (links false)
+// every second name of a file, as on a file system that has none.
+struct FailingStep {
+  std::string target;
+  int nth;
+  int seen = 0;
+};
+std::vector<FailingStep> gFailing;
+bool gLinks = true;
+
+int FailChosenSteps(fx::FileStep step, const char* from, const char* to) {
+  if (step == fx::FileStep::Link) return gLinks ? 0 : EPERM;
+  for (FailingStep& f : gFailing) {
+    if ((f.target == from || f.target == to) && ++f.seen == f.nth) return EACCES;
+  }
+  return 0;
+}
+
+// When one replacement fails, the targets replaced before it are put back as they were, and a target that
+// did not exist is gone again: all or none, to the last rename. The old files were kept under temporaries'
+// names meanwhile (second names, or renamed aside where there are none), and none of those is left.
+TEST_F(OutputSetTest, AFailedReplacementPutsBackTheTargetsReplacedBeforeIt) {
+  const struct {
+    const char* what;
+    bool links;
+    bool outExisted;
+    std::vector<std::pair<const char*, int>> failing;  // target, nth rename touching it
+    const char* failed;                                // the target named in the reason; null: committed
+  } cases[] = {
+      {"--out cannot be replaced", true, true, {{"out.wav", 1}}, "out.wav"},
+      {"--state-out cannot be replaced", true, true, {{"state.bin", 1}}, "state.bin"},
+      {"--state-out cannot be replaced, --out is new", true, false, {{"state.bin", 1}}, "state.bin"},
+      {"no second names: committed", false, true, {}, nullptr},
+      {"no second names: --out cannot be moved aside", false, true, {{"out.wav", 1}}, "out.wav"},
+      {"no second names: --out cannot be replaced", false, true, {{"out.wav", 2}}, "out.wav"},
+      {"no second names: --state-out cannot be moved aside", false, true, {{"state.bin", 1}}, "state.bin"},
+      {"no second names: --state-out cannot be replaced", false, true, {{"state.bin", 2}}, "state.bin"},
+      {"no second names: --state-out cannot be replaced, --out is new", false, false, {{"state.bin", 2}}, "state.bin"},
+  };
+  fx::SetFileStepCheck(&FailChosenSteps);
+  for (const auto& c : cases) {
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    if (c.outExisted) Write(Path("out.wav"), "old out");
+    Write(Path("state.bin"), "old state");
+    const std::string before = Listing();
+    gLinks = c.links;
+    gFailing.clear();
+    for (const auto& [target, nth] : c.failing) gFailing.push_back({Path(target), nth});
+    cli::OutputSet set;
+    std::string error;
+    FILE* out = set.Open(Path("out.wav"), true, error);
+    FILE* state = set.Open(Path("state.bin"), false, error);
+    ASSERT_TRUE(out && state) << c.what << ": " << error;
+    std::fputs("new out", out);
+    std::fputs("new state", state);
+    const bool committed = set.Commit(error);
+    EXPECT_EQ(committed, c.failed == nullptr) << c.what;
+    if (committed) {
+      EXPECT_EQ(Read(Path("out.wav")), "new out") << c.what;
+      EXPECT_EQ(Read(Path("state.bin")), "new state") << c.what;
+      EXPECT_EQ(Listing(), "out.wav state.bin") << c.what;
+      continue;
+    }
+    EXPECT_EQ(error, "cannot move the finished file into place at '" + Path(c.failed) + "': " + std::strerror(EACCES))
+        << c.what;
+    EXPECT_EQ(fs::exists(dir / "out.wav"), c.outExisted) << c.what;
+    if (c.outExisted) {
+      EXPECT_EQ(Read(Path("out.wav")), "old out") << c.what;
+    }
+    EXPECT_EQ(Read(Path("state.bin")), "old state") << c.what;
+    EXPECT_EQ(Listing(), before) << c.what;
+  }
+}
+
+// Should putting a target back fail too, the reason says so: which target holds the new output, and where
+// its old file is kept (which stays, the only copy of it).
+TEST_F(OutputSetTest, AReplacementThatCannotBePutBackIsReported) {
+  Write(Path("out.wav"), "old out");
+  Write(Path("state.bin"), "old state");
+  gLinks = true;
+  gFailing = {{Path("state.bin"), 1}, {Path("out.wav"), 2}};
+  fx::SetFileStepCheck(&FailChosenSteps);
+  cli::OutputSet set;
+  std::string error;
+  FILE* out = set.Open(Path("out.wav"), true, error);
+  FILE* state = set.Open(Path("state.bin"), false, error);
+  ASSERT_TRUE(out && state) << error;
+  std::fputs("new out", out);
+  std::fputs("new state", state);
+  EXPECT_FALSE(set.Commit(error));
+  const std::string reason = std::strerror(EACCES);
+  const std::string head = "cannot move the finished file into place at '" + Path("state.bin") + "': " + reason +
+                           "; '" + Path("out.wav") + "' could not be put back (" + reason +
+                           "): it holds the new output and its old content is in '";
+  ASSERT_EQ(error.rfind(head, 0), 0u) << error;
+  ASSERT_EQ(error.back(), '\'');
+  const std::string kept = error.substr(head.size(), error.size() - head.size() - 1);
+  EXPECT_EQ(Read(kept), "old out");
+  EXPECT_EQ(planted::FromUtf8(kept).parent_path(), dir);
+  EXPECT_EQ(Read(Path("out.wav")), "new out");
+  EXPECT_EQ(Read(Path("state.bin")), "old state");
+  EXPECT_EQ(Temporaries(), 1) << Listing();
+}
+
+#ifdef _WIN32
+// A target another program holds open without sharing it for deleting cannot be replaced: each of the two in
+// turn, the other is left as it was.
+TEST_F(OutputSetTest, ATargetHeldOpenByAnotherProgramLeavesBothAsTheyWere) {
+  for (const char* held : {"out.wav", "state.bin"}) {
+    Write(Path("out.wav"), "old out");
+    Write(Path("state.bin"), "old state");
+    const std::string before = Listing();
+    const HANDLE h = CreateFileW((dir / held).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << held;
+    cli::OutputSet set;
+    std::string error;
+    FILE* out = set.Open(Path("out.wav"), true, error);
+    FILE* state = set.Open(Path("state.bin"), false, error);
+    ASSERT_TRUE(out && state) << held << ": " << error;
+    std::fputs("new out", out);
+    std::fputs("new state", state);
+    EXPECT_FALSE(set.Commit(error)) << held;
+    CloseHandle(h);
+    EXPECT_EQ(error.rfind("cannot move the finished file into place at '" + Path(held) + "': ", 0), 0u) << error;
+    EXPECT_EQ(Read(Path("out.wav")), "old out") << held;
+    EXPECT_EQ(Read(Path("state.bin")), "old state") << held;
+    EXPECT_EQ(Listing(), before) << held;
+  }
+}
+#endif
 
 // Two names of one file, whether it exists or not, are one output; two outputs to it would keep only the one
 // committed last. The second is refused with both names, and nothing is written.

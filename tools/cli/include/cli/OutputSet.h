@@ -34,9 +34,11 @@ class OutputSet {
   static bool SameFile(const std::string& a, const std::string& b);
 
   // Flushes and closes every output (temporaries are synced to the disk first), then moves every temporary
-  // over its target. False with a one-line reason when any output could not be finished or a target is no
-  // longer a regular file (or missing); then no target is replaced (what went straight into a device or FIFO
-  // stays written). Called once.
+  // over its target. False with a one-line reason when any output could not be finished, a target is no
+  // longer a regular file (or missing) or a move fails; then no target is left replaced: one moved already
+  // is put back as it was (a target that did not exist is removed again), and should that fail too the
+  // reason says which target holds what and where its old file is kept. What went straight into a device or
+  // FIFO stays written. Called once.
   bool Commit(std::string& error);
 
  private:
@@ -48,6 +50,8 @@ class OutputSet {
     int slot = -1;  // where an interruption finds the temporary
   };
   void Discard();
+  // Moves every temporary over its target, or on a failure puts back the targets already replaced.
+  bool ReplaceAll(std::string& error);
 
   std::vector<Output> mOutputs;
 };
