@@ -230,8 +230,13 @@ bool HardLinkUtf8(const char* existing, const char* name) {
   }
   WideFromUtf8 from(existing);
   WideFromUtf8 to(name);
-  // A file some program holds open without sharing it for deleting can neither be replaced nor have a second
-  // name of it removed until that program lets go: it gets none, rather than one that would be left behind.
+  // A read-only file, or one some program holds open without sharing it for deleting, can neither be
+  // replaced nor have a second name of it removed: it gets none, rather than one that would be left behind.
+  const DWORD attributes = GetFileAttributesW(Wide(from));
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    errno = EACCES;
+    return false;
+  }
   const HANDLE h = CreateFileW(Wide(from), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -257,6 +262,13 @@ size_t NameLimitBytes(const char*) { return 255; }
 bool ReplaceFileUtf8(const char* source, const char* target) {
   WideFromUtf8 from(source);
   WideFromUtf8 to(target);
+  // A read-only file stays where it is: moved aside, it would let the file it was meant to keep be replaced,
+  // which Windows itself refuses.
+  const DWORD attributes = GetFileAttributesW(Wide(from));
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    errno = EACCES;
+    return false;
+  }
   if (MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   errno = ErrnoFromWin32(GetLastError());
   return false;
@@ -264,7 +276,9 @@ bool ReplaceFileUtf8(const char* source, const char* target) {
 
 bool RemoveFileUtf8(const char* path) {
   WideFromUtf8 wide(path);
-  return DeleteFileW(reinterpret_cast<const wchar_t*>(wide.Get())) != 0;
+  if (DeleteFileW(Wide(wide))) return true;
+  errno = ErrnoFromWin32(GetLastError());
+  return false;
 }
 
 bool SyncFile(FILE* file) { return _commit(_fileno(file)) == 0; }

@@ -195,29 +195,47 @@ TEST_F(OutputSetTest, AReplacementThatCannotBePutBackIsReported) {
 }
 
 #ifdef _WIN32
-// A target another program holds open without sharing it for deleting cannot be replaced: each of the two in
-// turn, the other is left as it was.
-TEST_F(OutputSetTest, ATargetHeldOpenByAnotherProgramLeavesBothAsTheyWere) {
-  for (const char* held : {"out.wav", "state.bin"}) {
-    Write(Path("out.wav"), "old out");
-    Write(Path("state.bin"), "old state");
-    const std::string before = Listing();
-    const HANDLE h = CreateFileW((dir / held).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << held;
-    cli::OutputSet set;
-    std::string error;
-    FILE* out = set.Open(Path("out.wav"), true, error);
-    FILE* state = set.Open(Path("state.bin"), false, error);
-    ASSERT_TRUE(out && state) << held << ": " << error;
-    std::fputs("new out", out);
-    std::fputs("new state", state);
-    EXPECT_FALSE(set.Commit(error)) << held;
-    CloseHandle(h);
-    EXPECT_EQ(error.rfind("cannot move the finished file into place at '" + Path(held) + "': ", 0), 0u) << error;
-    EXPECT_EQ(Read(Path("out.wav")), "old out") << held;
-    EXPECT_EQ(Read(Path("state.bin")), "old state") << held;
-    EXPECT_EQ(Listing(), before) << held;
+// A target that is read-only, or that another program holds open without sharing it for deleting, cannot be
+// replaced: each of the two in turn, and the other is left as it was.
+TEST_F(OutputSetTest, AnUnreplaceableTargetLeavesBothAsTheyWere) {
+  for (const bool readOnly : {false, true}) {
+    for (const char* target : {"out.wav", "state.bin"}) {
+      const std::string what = std::string(target) + (readOnly ? " read-only" : " held open");
+      Write(Path("out.wav"), "old out");
+      Write(Path("state.bin"), "old state");
+      const std::string before = Listing();
+      const std::wstring path = (dir / target).wstring();
+      HANDLE h = INVALID_HANDLE_VALUE;
+      if (readOnly) {
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY)) << what;
+      } else {
+        h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << what;
+      }
+      cli::OutputSet set;
+      std::string error;
+      FILE* out = set.Open(Path("out.wav"), true, error);
+      FILE* state = set.Open(Path("state.bin"), false, error);
+      ASSERT_TRUE(out && state) << what << ": " << error;
+      std::fputs("new out", out);
+      std::fputs("new state", state);
+      EXPECT_FALSE(set.Commit(error)) << what;
+      if (readOnly) {
+        EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY) << what;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      } else {
+        CloseHandle(h);
+      }
+      EXPECT_EQ(error.rfind("cannot move the finished file into place at '" + Path(target) + "': ", 0), 0u) << error;
+      EXPECT_EQ(Read(Path("out.wav")), "old out") << what;
+      EXPECT_EQ(Read(Path("state.bin")), "old state") << what;
+      EXPECT_EQ(Listing(), before) << what;
+      for (const auto& e : fs::directory_iterator(dir)) {
+        SetFileAttributesW(e.path().wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove(e.path());
+      }
+    }
   }
 }
 #endif

@@ -109,9 +109,7 @@ bool OutputSet::ReplaceAll(std::string& error) {
   }
 
   bool ok = true;
-  size_t failed = steps.size();
-  for (size_t i = 0; i < steps.size() && ok; ++i) {
-    Replacement& r = steps[i];
+  for (Replacement& r : steps) {
     Output& o = *r.output;
     if (r.aside) {
       // The name is taken exclusively first, then the old file renamed over that empty placeholder.
@@ -123,7 +121,6 @@ bool OutputSet::ReplaceAll(std::string& error) {
         if (placeholder) fx::RemoveFileUtf8(r.old.c_str());
         r.old.clear();
         ok = false;
-        failed = i;
         break;
       }
     }
@@ -131,7 +128,6 @@ bool OutputSet::ReplaceAll(std::string& error) {
     if (!fx::CommitTemporaryUtf8(o.temp.c_str(), o.path.c_str())) {
       error = "cannot move the finished file into place at '" + o.target + "': " + Reason(errno);
       ok = false;
-      failed = i;
       if (r.aside) r.replaced = true;  // what was there is put back from aside, as a replaced one is
       break;
     }
@@ -143,8 +139,7 @@ bool OutputSet::ReplaceAll(std::string& error) {
 
   if (!ok) {
     // Back as they were, the one that failed included when its old file was renamed aside.
-    for (size_t i = 0; i <= failed && i < steps.size(); ++i) {
-      Replacement& r = steps[i];
+    for (Replacement& r : steps) {
       if (!r.replaced) continue;
       const std::string& target = r.output->target;
       errno = 0;
