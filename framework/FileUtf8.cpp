@@ -20,6 +20,17 @@ constexpr size_t kTemporaryDigits = 16;
 constexpr int kTemporaryAttempts = 16;
 
 std::atomic<TemporaryBitsSource> temporaryBitsSource{nullptr};
+std::atomic<FileStepCheck> fileStepCheck{nullptr};
+
+// Whether a test has made this step fail; errno is then set.
+bool StepRefused(FileStep step, const char* from, const char* to) {
+  const FileStepCheck check = fileStepCheck.load(std::memory_order_acquire);
+  if (!check) return false;
+  const int error = check(step, from, to);
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
 
 // Where the final name of a path starts, separators of both kinds understood.
 size_t FinalNameStart(const char* path) {
@@ -65,22 +76,28 @@ std::string TemporaryNameFor(const char* target, uint64_t bits) {
   return path.substr(0, nameStart + keep) + kTemporaryMark + digits;
 }
 
-bool IsTemporaryName(const char* name) {
-  if (!name) return false;
-  const size_t length = std::strlen(name);
-  // At least one character of the target's own name comes before the mark.
-  if (length < 1 + kTemporaryMarkLength + kTemporaryDigits) return false;
-  const char* tail = name + length - kTemporaryMarkLength - kTemporaryDigits;
-  if (std::memcmp(tail, kTemporaryMark, kTemporaryMarkLength) != 0) return false;
-  for (const char* p = tail + kTemporaryMarkLength; *p; ++p) {
+bool EndsInTemporaryDigits(const char* name, size_t& head) {
+  const size_t length = name ? std::strlen(name) : 0;
+  if (length < kTemporaryDigits) return false;
+  for (const char* p = name + length - kTemporaryDigits; *p; ++p) {
     if (!((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f'))) return false;
   }
+  head = length - kTemporaryDigits;
   return true;
+}
+
+bool IsTemporaryName(const char* name) {
+  size_t head = 0;
+  // At least one character of the target's own name comes before the mark.
+  return EndsInTemporaryDigits(name, head) && head >= 1 + kTemporaryMarkLength &&
+         std::memcmp(name + head - kTemporaryMarkLength, kTemporaryMark, kTemporaryMarkLength) == 0;
 }
 
 void SetTemporaryBitsSource(TemporaryBitsSource source) {
   temporaryBitsSource.store(source, std::memory_order_release);
 }
+
+void SetFileStepCheck(FileStepCheck check) { fileStepCheck.store(check, std::memory_order_release); }
 
 FILE* CreateTemporaryBeside(const char* target, std::string& tempPath) {
   tempPath.clear();
@@ -116,7 +133,7 @@ bool CommitTemporaryUtf8(const char* temp, const char* target) {
   switch (PathKindUtf8(target)) {
     case PathKind::Missing:
     case PathKind::Regular:
-      return ReplaceFileUtf8(temp, target);
+      return !StepRefused(FileStep::Replace, temp, target) && ReplaceFileUtf8(temp, target);
     case PathKind::Folder:
       errno = EISDIR;
       return false;
@@ -127,8 +144,38 @@ bool CommitTemporaryUtf8(const char* temp, const char* target) {
   return false;
 }
 
-void RemoveStaleTemporariesBeside(const char* target) {
-  if (target && target[0] != '\0') RemoveStaleTemporaries(FolderOf(target).c_str());
+bool LinkTemporaryBeside(const char* target, std::string& linkPath) {
+  linkPath.clear();
+  if (!target || target[0] == '\0') {
+    errno = EINVAL;
+    return false;
+  }
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    uint64_t bits = 0;
+    if (!NextTemporaryBits(bits)) {
+      errno = EIO;
+      return false;
+    }
+    std::string candidate = TemporaryNameFor(target, bits);
+    errno = 0;
+    if (StepRefused(FileStep::Link, target, candidate.c_str())) return false;
+    if (HardLinkUtf8(target, candidate.c_str())) {
+      linkPath.swap(candidate);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+void RemoveStaleTemporariesOf(const char* target, int64_t minAgeSeconds) {
+  if (!target || target[0] == '\0') return;
+  // Only names the generator would make for this very target: its own name (or the start a long one lends)
+  // and the mark, then the digits. A look-alike of any other name is someone else's.
+  std::string prefix = TemporaryNameFor(target, 0);
+  prefix.resize(prefix.size() - kTemporaryDigits);
+  RemoveStaleTemporariesNamed(FolderOf(target).c_str(), prefix.c_str() + FinalNameStart(prefix.c_str()), minAgeSeconds);
 }
 
 bool WriteFileReplacing(const char* path, const void* data, size_t size) {
@@ -148,7 +195,7 @@ bool WriteFileReplacing(const char* path, const void* data, size_t size) {
       errno = EEXIST;
       return false;
   }
-  RemoveStaleTemporariesBeside(path);
+  RemoveStaleTemporariesOf(path);
 
   std::string temp;
   FILE* f = CreateTemporaryBeside(path, temp);

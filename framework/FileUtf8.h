@@ -73,19 +73,31 @@ bool ListRegularFilesUtf8(const char* folder, std::vector<std::string>& names);
 // crashed, out of disk): ours write a few kilobytes in one go and commit at once.
 constexpr int64_t kStaleTemporarySeconds = 60 * 60;
 
-// Removes the temporary files (IsTemporaryName) of folder that are regular files and were last written at
-// least minAgeSeconds ago and that no living writer holds open (CreateNewFileUtf8). Anything else, and
-// anything that cannot be looked at, stays.
-void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds = kStaleTemporarySeconds);
+// Removes the temporaries of target that are stale: regular files beside it named TemporaryNameFor(target, any
+// bits) (the shortened name of a long target included; on Windows the name compares without case, as the file
+// system does) that were last written at least minAgeSeconds ago and that no living writer holds open
+// (CreateNewFileUtf8). Every other file of the folder stays, whatever its name and age, and so does anything
+// that cannot be looked at.
+void RemoveStaleTemporariesOf(const char* target, int64_t minAgeSeconds = kStaleTemporarySeconds);
 
-// RemoveStaleTemporaries for the folder that target is in.
-void RemoveStaleTemporariesBeside(const char* target);
+// Gives the regular file at target a second name beside it, of the temporaries' pattern (TemporaryNameFor
+// with random bits), made exclusively and without following a link at target, retrying on a clash as
+// CreateTemporaryBeside does. Renamed back over target, it puts back what target held: it keeps the old file
+// while a new one takes its place. False (errno set) where the file system or its owner allows no second name.
+bool LinkTemporaryBeside(const char* target, std::string& linkPath);
+
+// For tests only: a check called before each rename of CommitTemporaryUtf8 (step Replace: from is renamed
+// over to) and each link of LinkTemporaryBeside (step Link: to becomes a second name of from). A nonzero
+// result makes that step fail with it as errno, touching nothing. Null: no check.
+enum class FileStep { Replace, Link };
+using FileStepCheck = int (*)(FileStep step, const char* from, const char* to);
+void SetFileStepCheck(FileStepCheck check);
 
 // Writes size bytes to path through a temporary file in the same folder (CreateTemporaryBeside) that replaces
 // path only when every byte was written, flushed and closed (CommitTemporaryUtf8). A path at which something
 // other than a regular file stands (a folder, link, FIFO or device) is refused at once, without opening it.
 // On any failure the temporary file is removed and an existing file at path is left as it was; errno tells
-// why. Stale temporaries of the folder (RemoveStaleTemporaries) are removed first.
+// why. The stale temporaries of path (RemoveStaleTemporariesOf) are removed first.
 bool WriteFileReplacing(const char* path, const void* data, size_t size);
 
 // Reads a whole regular file of at most maxSize bytes. False when it is no regular file, cannot be opened, its

@@ -8,6 +8,19 @@ namespace fx {
 // Fills bits from the system's random source (FileUtf8_posix.cpp, FileUtf8_win.cpp); false when it cannot.
 bool SystemRandomBits(uint64_t& bits);
 
+// Whether a file name (no folder) ends in the 16 lowercase hexadecimal digits of a temporary's name; head is
+// then the length of what comes before them (FileUtf8.cpp).
+bool EndsInTemporaryDigits(const char* name, size_t& head);
+
+// Removes from folder the regular files named namePrefix (the name of TemporaryNameFor without its digits)
+// followed by 16 lowercase hexadecimal digits, last written at least minAgeSeconds ago and held open by no
+// living writer.
+void RemoveStaleTemporariesNamed(const char* folder, const char* namePrefix, int64_t minAgeSeconds);
+
+// Makes name a second name of the file at existing (a hard link), only when nothing stands at name and
+// without following a link at existing. False with errno (EEXIST when something stands at name).
+bool HardLinkUtf8(const char* existing, const char* name);
+
 // The longest file name, in UTF-8 bytes, that the file system of folder takes.
 size_t NameLimitBytes(const char* folder);
 

@@ -144,13 +144,18 @@ bool ListRegularFilesUtf8(const char* folder, std::vector<std::string>& names) {
   return true;
 }
 
-void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds) {
-  if (!folder) return;
+void RemoveStaleTemporariesNamed(const char* folder, const char* namePrefix, int64_t minAgeSeconds) {
+  if (!folder || !namePrefix) return;
   const int saved = errno;
+  const size_t prefixLength = std::strlen(namePrefix);
   if (DIR* dir = opendir(folder)) {
     const int64_t now = int64_t(std::time(nullptr));
     while (const dirent* entry = readdir(dir)) {
-      if (!IsTemporaryName(entry->d_name)) continue;
+      // The names compare byte for byte, as the file system names them.
+      size_t head = 0;
+      if (!EndsInTemporaryDigits(entry->d_name, head) || head != prefixLength ||
+          std::memcmp(entry->d_name, namePrefix, head) != 0)
+        continue;
       struct stat st;
       if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
       // A time in the future is no proof of age.
@@ -166,6 +171,11 @@ void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds) {
     closedir(dir);
   }
   errno = saved;
+}
+
+bool HardLinkUtf8(const char* existing, const char* name) {
+  // No AT_SYMLINK_FOLLOW: a link planted at existing gets a second name itself, and nothing it leads to does.
+  return linkat(AT_FDCWD, existing, AT_FDCWD, name, 0) == 0;
 }
 
 bool SystemRandomBits(uint64_t& bits) { return getentropy(&bits, sizeof(bits)) == 0; }

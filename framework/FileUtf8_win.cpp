@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "FileUtf8.h"
 #include "FileUtf8Platform.h"
@@ -187,8 +188,8 @@ bool ListRegularFilesUtf8(const char* folder, std::vector<std::string>& names) {
   });
 }
 
-void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds) {
-  if (!folder || folder[0] == '\0') return;
+void RemoveStaleTemporariesNamed(const char* folder, const char* namePrefix, int64_t minAgeSeconds) {
+  if (!folder || folder[0] == '\0' || !namePrefix) return;
   const int saved = errno;
   FILETIME nowTime;
   GetSystemTimeAsFileTime(&nowTime);
@@ -196,17 +197,57 @@ void RemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds) {
   const int64_t now = ticks(nowTime);
   const int64_t minAge = minAgeSeconds * 10000000;  // file times count 100 ns
   const std::string base = std::string(folder) + "\\";
+  const WideFromUtf8 prefix(namePrefix);
   ForEachEntry(folder, [&](const WIN32_FIND_DATAW& data) {
     if (data.dwFileAttributes & kNotRegular) return;
     const int64_t written = ticks(data.ftLastWriteTime);
     if (written > now || now - written < minAge) return;
     const std::string name = NameOf(data);
-    if (!IsTemporaryName(name.c_str())) return;
+    size_t head = 0;
+    if (!EndsInTemporaryDigits(name.c_str(), head)) return;
+    // The target's own name compares without case, as the file system compares it: "Mix.wav" and "mix.wav"
+    // are one file, with one set of temporaries.
+    const size_t units = std::wcslen(data.cFileName);
+    if (units != size_t(prefix.GetLength()) + 16 ||
+        CompareStringOrdinal(data.cFileName, prefix.GetLength(), Wide(prefix), prefix.GetLength(), TRUE) != CSTR_EQUAL)
+      return;
     // A file still open for writing is not shared for deleting, so this fails on it.
     WideFromUtf8 path((base + name).c_str());
     DeleteFileW(Wide(path));
   });
   errno = saved;
+}
+
+bool HardLinkUtf8(const char* existing, const char* name) {
+  if (!existing || !name) {
+    errno = EINVAL;
+    return false;
+  }
+  // A device name is always "there".
+  if (IsDeviceNamespace(name) || IsDeviceName(name)) {
+    errno = EEXIST;
+    return false;
+  }
+  WideFromUtf8 from(existing);
+  WideFromUtf8 to(name);
+  // A read-only file, or one some program holds open without sharing it for deleting, can neither be
+  // replaced nor have a second name of it removed: it gets none, rather than one that would be left behind.
+  const DWORD attributes = GetFileAttributesW(Wide(from));
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    errno = EACCES;
+    return false;
+  }
+  const HANDLE h = CreateFileW(Wide(from), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = ErrnoFromWin32(GetLastError());
+    return false;
+  }
+  CloseHandle(h);
+  // Fails on anything at the new name, a link included.
+  if (CreateHardLinkW(Wide(to), Wide(from), nullptr)) return true;
+  errno = ErrnoFromWin32(GetLastError());
+  return false;
 }
 
 bool SystemRandomBits(uint64_t& bits) {
@@ -221,6 +262,13 @@ size_t NameLimitBytes(const char*) { return 255; }
 bool ReplaceFileUtf8(const char* source, const char* target) {
   WideFromUtf8 from(source);
   WideFromUtf8 to(target);
+  // A read-only file stays where it is: moved aside, it would let the file it was meant to keep be replaced,
+  // which Windows itself refuses.
+  const DWORD attributes = GetFileAttributesW(Wide(from));
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    errno = EACCES;
+    return false;
+  }
   if (MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   errno = ErrnoFromWin32(GetLastError());
   return false;
@@ -228,7 +276,9 @@ bool ReplaceFileUtf8(const char* source, const char* target) {
 
 bool RemoveFileUtf8(const char* path) {
   WideFromUtf8 wide(path);
-  return DeleteFileW(reinterpret_cast<const wchar_t*>(wide.Get())) != 0;
+  if (DeleteFileW(Wide(wide))) return true;
+  errno = ErrnoFromWin32(GetLastError());
+  return false;
 }
 
 bool SyncFile(FILE* file) { return _commit(_fileno(file)) == 0; }

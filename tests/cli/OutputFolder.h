@@ -13,7 +13,10 @@
 
 class OutputFolderTest : public ::testing::Test {
  protected:
-  void TearDown() override { fx::SetTemporaryBitsSource(nullptr); }
+  void TearDown() override {
+    fx::SetTemporaryBitsSource(nullptr);
+    fx::SetFileStepCheck(nullptr);
+  }
 
   std::string Path(const char* name) const { return planted::Utf8(dir / name); }
   static std::string Read(const std::string& path) { return planted::ReadAll(planted::FromUtf8(path)); }

@@ -3,11 +3,19 @@
 
 #include <cli/OutputSet.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FileUtf8.h"
 #include "OutputFolder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -92,6 +100,157 @@ bool FolderTakesForOne(const fs::path& dir, const std::string& a, const std::str
   return one;
 }
 
+// Steps of the commit made to fail, as a full disk, a file made immutable, or a file of another user in a
+// shared folder makes them fail: the nth rename that moves something to or from a target, and (links false)
+// every second name of a file, as on a file system that has none.
+struct FailingStep {
+  std::string target;
+  int nth;
+  int seen = 0;
+};
+std::vector<FailingStep> gFailing;
+bool gLinks = true;
+
+int FailChosenSteps(fx::FileStep step, const char* from, const char* to) {
+  if (step == fx::FileStep::Link) return gLinks ? 0 : EPERM;
+  for (FailingStep& f : gFailing) {
+    if ((f.target == from || f.target == to) && ++f.seen == f.nth) return EACCES;
+  }
+  return 0;
+}
+
+// When one replacement fails, the targets replaced before it are put back as they were, and a target that
+// did not exist is gone again: all or none, to the last rename. The old files were kept under temporaries'
+// names meanwhile (second names, or renamed aside where there are none), and none of those is left.
+TEST_F(OutputSetTest, AFailedReplacementPutsBackTheTargetsReplacedBeforeIt) {
+  const struct {
+    const char* what;
+    bool links;
+    bool outExisted;
+    std::vector<std::pair<const char*, int>> failing;  // target, nth rename touching it
+    const char* failed;                                // the target named in the reason; null: committed
+  } cases[] = {
+      {"--out cannot be replaced", true, true, {{"out.wav", 1}}, "out.wav"},
+      {"--state-out cannot be replaced", true, true, {{"state.bin", 1}}, "state.bin"},
+      {"--state-out cannot be replaced, --out is new", true, false, {{"state.bin", 1}}, "state.bin"},
+      {"no second names: committed", false, true, {}, nullptr},
+      {"no second names: --out cannot be moved aside", false, true, {{"out.wav", 1}}, "out.wav"},
+      {"no second names: --out cannot be replaced", false, true, {{"out.wav", 2}}, "out.wav"},
+      {"no second names: --state-out cannot be moved aside", false, true, {{"state.bin", 1}}, "state.bin"},
+      {"no second names: --state-out cannot be replaced", false, true, {{"state.bin", 2}}, "state.bin"},
+      {"no second names: --state-out cannot be replaced, --out is new", false, false, {{"state.bin", 2}}, "state.bin"},
+  };
+  fx::SetFileStepCheck(&FailChosenSteps);
+  for (const auto& c : cases) {
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    if (c.outExisted) Write(Path("out.wav"), "old out");
+    Write(Path("state.bin"), "old state");
+    const std::string before = Listing();
+    gLinks = c.links;
+    gFailing.clear();
+    for (const auto& [target, nth] : c.failing) gFailing.push_back({Path(target), nth});
+    cli::OutputSet set;
+    std::string error;
+    FILE* out = set.Open(Path("out.wav"), true, error);
+    FILE* state = set.Open(Path("state.bin"), false, error);
+    ASSERT_TRUE(out && state) << c.what << ": " << error;
+    std::fputs("new out", out);
+    std::fputs("new state", state);
+    const bool committed = set.Commit(error);
+    EXPECT_EQ(committed, c.failed == nullptr) << c.what;
+    if (committed) {
+      EXPECT_EQ(Read(Path("out.wav")), "new out") << c.what;
+      EXPECT_EQ(Read(Path("state.bin")), "new state") << c.what;
+      EXPECT_EQ(Listing(), "out.wav state.bin") << c.what;
+      continue;
+    }
+    EXPECT_EQ(error, "cannot move the finished file into place at '" + Path(c.failed) + "': " + std::strerror(EACCES))
+        << c.what;
+    EXPECT_EQ(fs::exists(dir / "out.wav"), c.outExisted) << c.what;
+    if (c.outExisted) {
+      EXPECT_EQ(Read(Path("out.wav")), "old out") << c.what;
+    }
+    EXPECT_EQ(Read(Path("state.bin")), "old state") << c.what;
+    EXPECT_EQ(Listing(), before) << c.what;
+  }
+}
+
+// Should putting a target back fail too, the reason says so: which target holds the new output, and where
+// its old file is kept (which stays, the only copy of it).
+TEST_F(OutputSetTest, AReplacementThatCannotBePutBackIsReported) {
+  Write(Path("out.wav"), "old out");
+  Write(Path("state.bin"), "old state");
+  gLinks = true;
+  gFailing = {{Path("state.bin"), 1}, {Path("out.wav"), 2}};
+  fx::SetFileStepCheck(&FailChosenSteps);
+  cli::OutputSet set;
+  std::string error;
+  FILE* out = set.Open(Path("out.wav"), true, error);
+  FILE* state = set.Open(Path("state.bin"), false, error);
+  ASSERT_TRUE(out && state) << error;
+  std::fputs("new out", out);
+  std::fputs("new state", state);
+  EXPECT_FALSE(set.Commit(error));
+  const std::string reason = std::strerror(EACCES);
+  const std::string head = "cannot move the finished file into place at '" + Path("state.bin") + "': " + reason +
+                           "; '" + Path("out.wav") + "' could not be put back (" + reason +
+                           "): it holds the new output and its old content is in '";
+  ASSERT_EQ(error.rfind(head, 0), 0u) << error;
+  ASSERT_EQ(error.back(), '\'');
+  const std::string kept = error.substr(head.size(), error.size() - head.size() - 1);
+  EXPECT_EQ(Read(kept), "old out");
+  EXPECT_EQ(planted::FromUtf8(kept).parent_path(), dir);
+  EXPECT_EQ(Read(Path("out.wav")), "new out");
+  EXPECT_EQ(Read(Path("state.bin")), "old state");
+  EXPECT_EQ(Temporaries(), 1) << Listing();
+}
+
+#ifdef _WIN32
+// A target that is read-only, or that another program holds open without sharing it for deleting, cannot be
+// replaced: each of the two in turn, and the other is left as it was.
+TEST_F(OutputSetTest, AnUnreplaceableTargetLeavesBothAsTheyWere) {
+  for (const bool readOnly : {false, true}) {
+    for (const char* target : {"out.wav", "state.bin"}) {
+      const std::string what = std::string(target) + (readOnly ? " read-only" : " held open");
+      Write(Path("out.wav"), "old out");
+      Write(Path("state.bin"), "old state");
+      const std::string before = Listing();
+      const std::wstring path = (dir / target).wstring();
+      HANDLE h = INVALID_HANDLE_VALUE;
+      if (readOnly) {
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY)) << what;
+      } else {
+        h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << what;
+      }
+      cli::OutputSet set;
+      std::string error;
+      FILE* out = set.Open(Path("out.wav"), true, error);
+      FILE* state = set.Open(Path("state.bin"), false, error);
+      ASSERT_TRUE(out && state) << what << ": " << error;
+      std::fputs("new out", out);
+      std::fputs("new state", state);
+      EXPECT_FALSE(set.Commit(error)) << what;
+      if (readOnly) {
+        EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY) << what;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      } else {
+        CloseHandle(h);
+      }
+      EXPECT_EQ(error.rfind("cannot move the finished file into place at '" + Path(target) + "': ", 0), 0u) << error;
+      EXPECT_EQ(Read(Path("out.wav")), "old out") << what;
+      EXPECT_EQ(Read(Path("state.bin")), "old state") << what;
+      EXPECT_EQ(Listing(), before) << what;
+      for (const auto& e : fs::directory_iterator(dir)) {
+        SetFileAttributesW(e.path().wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove(e.path());
+      }
+    }
+  }
+}
+#endif
+
 // Two names of one file, whether it exists or not, are one output; two outputs to it would keep only the one
 // committed last. The second is refused with both names, and nothing is written. Names of files not made yet
 // that differ in letter case are one where the folder folds case (Windows, macOS, vfat), and two elsewhere;
@@ -137,35 +296,50 @@ TEST_F(OutputSetTest, TwoNamesOfOneFileAreRefused) {
   EXPECT_TRUE(fs::is_empty(dir / "sub"));
 }
 
-// Temporaries left by a run that was killed, an hour ago or more, go when an output is next opened in their
-// folder, shortened names of long targets among them; a younger one may still be written and stays, and so
+// Temporaries left by a run that was killed, an hour ago or more, go when their target is next opened as an
+// output, shortened names of long targets among them; a younger one may still be written and stays, and so
 // does an older one that a run still alive holds open (its state, written only at the end of a long render).
-TEST_F(OutputSetTest, StaleTemporariesGoWhenTheFolderIsNextWritten) {
+// Nothing else of the folder goes, whatever its name and age: look-alikes, and other targets' temporaries.
+TEST_F(OutputSetTest, OnlyTheTargetsOwnStaleTemporariesGo) {
   std::string error;
   cli::OutputSet alive;
-  FILE* longRender = alive.Open(Path("long.bin"), false, error);
+  FILE* longRender = alive.Open(Path("state.bin"), false, error);
   ASSERT_NE(longRender, nullptr) << error;
+  const std::string longName(255, 'l');
   const std::string stale = fx::TemporaryNameFor(Path("out.wav").c_str(), 1);
-  const std::string staleLong = fx::TemporaryNameFor(Path(std::string(250, 'l').c_str()).c_str(), 2);
+  const std::string staleLong = fx::TemporaryNameFor(Path(longName.c_str()).c_str(), 2);
   const std::string fresh = fx::TemporaryNameFor(Path("out.wav").c_str(), 3);
-  const std::string notOurs = Path("out.wav.tmp-1");
-  for (const std::string& f : {stale, staleLong, fresh, notOurs}) Write(f, "partial");
+  const std::string others[] = {
+      Path("notes.txt.tmp-0123456789abcdef"),
+      Path("report.tmp-a1b2c3d4e5f60718"),
+      Path("out.wav.tmp-1"),
+      Path("xout.wav.tmp-0123456789abcdef"),
+      Path("out.wav.bak.tmp-0123456789abcdef"),
+      fx::TemporaryNameFor(Path("other.wav").c_str(), 4),
+      // Another long name, whose shortened start differs from the long target's in its last byte only.
+      fx::TemporaryNameFor(Path((std::string(233, 'l') + std::string(17, 'x')).c_str()).c_str(), 5),
+  };
+  for (const std::string& f : {stale, staleLong, fresh}) Write(f, "partial");
+  for (const std::string& f : others) Write(f, "someone's");
   for (const auto& e : fs::directory_iterator(dir)) {
     if (e.path() != planted::FromUtf8(fresh)) {
-      ASSERT_TRUE(planted::SetWrittenSecondsAgo(e.path(), 2 * fx::kStaleTemporarySeconds));
+      ASSERT_TRUE(planted::SetWrittenSecondsAgo(e.path(), 3 * 24 * 60 * 60));
     }
   }
   cli::OutputSet set;
-  FILE* f = set.Open(Path("state.bin"), false, error);
-  ASSERT_NE(f, nullptr) << error;
+  FILE* out = set.Open(Path("out.wav"), false, error);
+  FILE* state = set.Open(Path(longName.c_str()), false, error);
+  cli::OutputSet third;  // the living run's target, swept again
+  FILE* again = third.Open(Path("state.bin"), false, error);
+  ASSERT_TRUE(out && state && again) << error;
   ASSERT_TRUE(set.Commit(error)) << error;
   EXPECT_FALSE(fs::exists(planted::FromUtf8(stale)));
   EXPECT_FALSE(fs::exists(planted::FromUtf8(staleLong)));
   EXPECT_EQ(Read(fresh), "partial");
-  EXPECT_EQ(Read(notOurs), "partial");
+  for (const std::string& f : others) EXPECT_EQ(Read(f), "someone's") << f;
   std::fputs("state", longRender);
   ASSERT_TRUE(alive.Commit(error)) << error;
-  EXPECT_EQ(Read(Path("long.bin")), "state");
+  EXPECT_EQ(Read(Path("state.bin")), "state");
 }
 
 // Any name the file system takes is written, up to 255 bytes, though its temporary's name is longer.

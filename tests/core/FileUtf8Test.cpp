@@ -124,6 +124,38 @@ TEST_F(FileUtf8, TemporaryGivesUpAfterBoundedClashes) {
   EXPECT_EQ(std::distance(fs::directory_iterator(inside), fs::directory_iterator()), 1);
 }
 
+// A second name keeps the old file while a new one takes the target's place; it is made only where nothing
+// stands, like a temporary.
+TEST_F(FileUtf8, LinkKeepsTheOldFileUnderATemporaryName) {
+  const fs::path target = inside / "state.bin";
+  for (const Planted& p : Plantable()) {
+    PlannedTemporaryNames names({1, 2, 3});
+    WriteAll(target, "old");
+    const fs::path first = FromUtf8(Temp(target, 1));
+    ASSERT_TRUE(p.plant(first, outside)) << p.what;
+    const std::string before = Describe(first);
+    std::string kept;
+    ASSERT_TRUE(fx::LinkTemporaryBeside(Utf8(target).c_str(), kept)) << p.what << ": " << std::strerror(errno);
+    EXPECT_EQ(kept, Temp(target, 2)) << p.what;
+    EXPECT_EQ(Describe(first), before) << p.what;
+    EXPECT_EQ(ReadAll(outside), "not yours") << p.what;
+    std::string temp;
+    FILE* f = fx::CreateTemporaryBeside(Utf8(target).c_str(), temp);
+    ASSERT_NE(f, nullptr);
+    std::fputs("new", f);
+    std::fclose(f);
+    ASSERT_TRUE(fx::CommitTemporaryUtf8(temp.c_str(), Utf8(target).c_str()));
+    EXPECT_EQ(ReadAll(FromUtf8(kept)), "old") << p.what;
+    EXPECT_EQ(ReadAll(target), "new") << p.what;
+    for (const auto& e : fs::directory_iterator(inside)) fs::remove_all(e.path());
+  }
+  std::string kept = "left over";
+  errno = 0;
+  EXPECT_FALSE(fx::LinkTemporaryBeside(Utf8(target).c_str(), kept));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(kept.empty());
+}
+
 TEST_F(FileUtf8, CommitReplacesOnlyARegularFileOrNothing) {
   const fs::path target = inside / "p.fxp";
   auto makeTemp = [&] {
@@ -230,38 +262,80 @@ TEST_F(FileUtf8, ListsRegularFilesOnly) {
   EXPECT_TRUE(names.empty());
 }
 
-// What a writer killed mid-save left goes when the folder is next written; a temporary that may still be in
-// the making, and anything that is not a regular file of the temporaries' pattern, stays.
-TEST_F(FileUtf8, StaleTemporariesAreRemovedWhenTheFolderIsNextWritten) {
+// What a writer killed mid-save left of a target goes when that target is next written: its own temporaries
+// an hour old or more, shortened names of long targets included. Every other file stays, however much it
+// looks like a temporary and however old it is: the folder is the user's.
+TEST_F(FileUtf8, OnlyTheTargetsOwnStaleTemporariesAreRemoved) {
+#ifdef _WIN32
+  const bool caseBlind = true;  // "Y.WAV" is the file "y.wav" there, and its temporaries are y.wav's
+#else
+  const bool caseBlind = false;
+#endif
+  const std::string longName = "x" + [] { std::string n; for (int i = 0; i < 127; ++i) n += "\xc3\xa9"; return n; }();
+  const struct {
+    std::string name;  // in the target's folder
+    bool own;          // a temporary of y.wav, removed once stale
+  } names[] = {
+      {"y.wav.tmp-0123456789abcdef", true},
+      {"Y.WAV.tmp-a1b2c3d4e5f60718", caseBlind},
+      {"notes.txt.tmp-0123456789abcdef", false},
+      {"report.tmp-a1b2c3d4e5f60718", false},
+      {"x.wav.tmp-0123456789abcdef", false},   // another target
+      {"xy.wav.tmp-0123456789abcdef", false},  // the target's name with something before it
+      {"xxy.wav.tmp-0123456789abcdef", false},
+      {".wav.tmp-0123456789abcdef", false},    // the end of the target's name only
+      {"wav.tmp-0123456789abcdef", false},
+      {"y.wavx.tmp-0123456789abcdef", false},  // with something after it
+      {"y.wav.bak.tmp-0123456789abcdef", false},
+      {"y.wav.tmp-0123456789abcdef.tmp-0123456789abcdef", false},
+      {"y.wav.tmp-FEDCBA9876543210", false},   // digits the generator never writes
+      {"y.wav.tmp-0123456789abcde", false},
+      {"y.wav.tmp-0123456789abcdef0", false},
+      {"y.wav.tmp-0123456789abcdeg", false},
+      {"y.wav.tmp1234-0", false},
+      {"y.wav", false},
+      {Utf8(FromUtf8(Temp(inside / FromUtf8(longName), 0x5555)).filename()), false},  // a long name's, shortened
+  };
+  const int64_t hour = 60 * 60, stale = fx::kStaleTemporarySeconds;
+  for (const int64_t age : {int64_t(0), stale - 60, 2 * hour, 3 * hour, 3 * 24 * hour}) {
+    const fs::path folder = inside / ("aged-" + std::to_string(age));
+    fs::create_directories(folder);
+    for (const auto& n : names) {
+      WriteAll(folder / FromUtf8(n.name), "someone's");
+      ASSERT_TRUE(planted::SetWrittenSecondsAgo(folder / FromUtf8(n.name), age)) << n.name;
+    }
+    ASSERT_TRUE(fx::WriteFileReplacing(Utf8(folder / "y.wav").c_str(), "new", 3)) << std::strerror(errno);
+    for (const auto& n : names) {
+      if (n.name == "y.wav") continue;
+      EXPECT_EQ(fs::exists(folder / FromUtf8(n.name)), !(n.own && age >= stale)) << n.name << ", " << age << " s old";
+    }
+    EXPECT_EQ(ReadAll(folder / "y.wav"), "new");
+    // The long name's own temporary goes when it is written, and only then.
+    const fs::path longTemp = FromUtf8(Temp(folder / FromUtf8(longName), 0x5555));
+    ASSERT_TRUE(fx::WriteFileReplacing(Utf8(folder / FromUtf8(longName)).c_str(), "long", 4)) << std::strerror(errno);
+    EXPECT_EQ(fs::exists(longTemp), age < stale) << age << " s old";
+  }
+
+  // Of its own names, what may still be in the making stays, and so does anything that is no regular file.
   const fs::path target = inside / "preferences.json";
-  const fs::path stale = FromUtf8(Temp(target, 0x1111));
-  const fs::path otherStale = FromUtf8(Temp(inside / "Old Preset.fxp", 0x2222));
+  const fs::path old = FromUtf8(Temp(target, 0x1111));
   const fs::path fresh = FromUtf8(Temp(target, 0x3333));
   const fs::path future = FromUtf8(Temp(target, 0x4444));
-  const fs::path notOurs = inside / "preferences.json.tmp-1234-0";
-  for (const fs::path& f : {stale, otherStale, fresh, future, notOurs}) WriteAll(f, "partial");
-  const int64_t age = fx::kStaleTemporarySeconds;
-  ASSERT_TRUE(planted::SetWrittenSecondsAgo(stale, age + 5));
-  ASSERT_TRUE(planted::SetWrittenSecondsAgo(otherStale, 10 * age));
-  ASSERT_TRUE(planted::SetWrittenSecondsAgo(fresh, age - 60));
-  ASSERT_TRUE(planted::SetWrittenSecondsAgo(future, -age));
-  ASSERT_TRUE(planted::SetWrittenSecondsAgo(notOurs, 10 * age));
-  std::vector<fs::path> kept = {fresh, future, notOurs};
+  for (const fs::path& f : {old, fresh, future}) WriteAll(f, "partial");
+  ASSERT_TRUE(planted::SetWrittenSecondsAgo(old, stale + 5));
+  ASSERT_TRUE(planted::SetWrittenSecondsAgo(fresh, stale - 60));
+  ASSERT_TRUE(planted::SetWrittenSecondsAgo(future, -stale));
+  std::vector<fs::path> kept = {fresh, future};
   for (const Planted& p : Plantable(false)) {
     const fs::path at = FromUtf8(Temp(target, std::hash<std::string>()(p.what)));
     ASSERT_TRUE(p.plant(at, outside)) << p.what;
-    ASSERT_TRUE(planted::SetWrittenSecondsAgo(at, 10 * age)) << p.what;
+    ASSERT_TRUE(planted::SetWrittenSecondsAgo(at, 10 * stale)) << p.what;
     kept.push_back(at);
   }
-  const std::vector<std::string> keptBefore = [&] {
-    std::vector<std::string> out;
-    for (const fs::path& k : kept) out.push_back(Describe(k));
-    return out;
-  }();
-
+  std::vector<std::string> keptBefore;
+  for (const fs::path& k : kept) keptBefore.push_back(Describe(k));
   ASSERT_TRUE(WithinDeadline<bool>([&] { return fx::WriteFileReplacing(Utf8(target).c_str(), "{}", 2); }, target));
-  EXPECT_FALSE(fs::exists(stale));
-  EXPECT_FALSE(fs::exists(otherStale));
+  EXPECT_FALSE(fs::exists(old));
   for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(Describe(kept[i]), keptBefore[i]) << kept[i];
   EXPECT_EQ(ReadAll(target), "{}");
   EXPECT_EQ(ReadAll(outside), "not yours");
@@ -288,10 +362,10 @@ TEST_F(FileUtf8, OpenTemporaryIsNeverRemovedAsStale) {
   FILE* f = fx::CreateTemporaryBeside(Utf8(inside / "p.fxp").c_str(), temp);
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(planted::SetWrittenSecondsAgo(FromUtf8(temp), 2 * fx::kStaleTemporarySeconds));
-  fx::RemoveStaleTemporaries(Utf8(inside).c_str());
+  fx::RemoveStaleTemporariesOf(Utf8(inside / "p.fxp").c_str());
   EXPECT_TRUE(fs::exists(FromUtf8(temp)));
   std::fclose(f);
-  fx::RemoveStaleTemporaries(Utf8(inside).c_str());
+  fx::RemoveStaleTemporariesOf(Utf8(inside / "p.fxp").c_str());
   EXPECT_FALSE(fs::exists(FromUtf8(temp)));
 }
 

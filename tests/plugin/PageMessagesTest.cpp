@@ -294,17 +294,21 @@ TEST_F(PageMessages, PresetSavesNeverReplaceOrFollowWhatIsNotARegularFile) {
   fs::remove(victim);
 }
 
-// A temporary left by a save that was killed goes with the next save into the folder; one that may still be
-// written by another instance stays.
-TEST_F(PageMessages, StaleTemporariesGoWithTheNextSave) {
-  const std::string stale = fx::TemporaryNameFor((folder + "/preferences.json").c_str(), 0xabc);
-  const std::string recent = fx::TemporaryNameFor((folder + "/Other.fxp").c_str(), 0xdef);
-  planted::WriteAll(planted::FromUtf8(stale), "{\"dark\":");
+// A temporary left by a save that was killed goes with the next save of its file; one that may still be
+// written by another instance stays, and so do the temporaries of every other file, however old.
+TEST_F(PageMessages, StaleTemporariesGoWithTheNextSaveOfTheirFile) {
+  const std::string stale = fx::TemporaryNameFor((folder + "/Mine.fxp").c_str(), 0xabc);
+  const std::string recent = fx::TemporaryNameFor((folder + "/Mine.fxp").c_str(), 0xdef);
+  const std::string other = fx::TemporaryNameFor((folder + "/preferences.json").c_str(), 0x123);
+  planted::WriteAll(planted::FromUtf8(stale), "CcnK");
   planted::WriteAll(planted::FromUtf8(recent), "CcnK");
-  ASSERT_TRUE(planted::SetWrittenSecondsAgo(planted::FromUtf8(stale), fx::kStaleTemporarySeconds + 60));
+  planted::WriteAll(planted::FromUtf8(other), "{\"dark\":");
+  for (const std::string& old : {stale, other})
+    ASSERT_TRUE(planted::SetWrittenSecondsAgo(planted::FromUtf8(old), fx::kStaleTemporarySeconds + 60));
   Send(EditorMessageTag::SaveUserPreset, "Mine");
   EXPECT_FALSE(fs::exists(planted::FromUtf8(stale)));
   EXPECT_TRUE(fs::exists(planted::FromUtf8(recent)));
+  EXPECT_TRUE(fs::exists(planted::FromUtf8(other)));
   EXPECT_TRUE(fs::exists(folder + "/Mine.fxp"));
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -347,6 +349,77 @@ TEST(RenderTool, OutputsAreReplacedAllOrNone) {
     EXPECT_EQ(FileText(out), "old render") << c.args;
     EXPECT_EQ(FileText(state), "old state") << c.args;
     EXPECT_EQ(Temporaries(), 0) << c.args;
+  }
+}
+
+// A target that cannot be replaced (made immutable, as a file of another user in a shared sticky folder is
+// for us) leaves both outputs as they were, --out put back when --state-out fails after it, and a --out that
+// did not exist gone again. Making a file immutable needs root; elsewhere this is skipped.
+TEST(RenderTool, AnUnreplaceableTargetLeavesBothAsTheyWere) {
+  const fs::path folder = WorkDir() / "immutable";
+  fs::create_directories(folder);
+  const std::string in = WriteInput("immutable-in.wav", TestAudio(44100, 2, 0.3));
+  const std::string out = (folder / "out.wav").string(), state = (folder / "state.bin").string();
+  const struct {
+    std::string immutable;
+    bool outExisted;
+  } cases[] = {{out, true}, {state, true}, {state, false}};
+  for (const auto& c : cases) {
+    fs::remove(out);
+    if (c.outExisted) std::ofstream(out, std::ios::binary) << "old render";
+    std::ofstream(state, std::ios::binary) << "old state";
+    if (std::system(("chattr +i '" + c.immutable + "' 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "files cannot be made immutable here";
+    const Result r = Render("--direct --in " + in + " --out " + out + " --state-out " + state);
+    EXPECT_EQ(std::system(("chattr -i '" + c.immutable + "'").c_str()), 0);
+    EXPECT_EQ(r.status, 1) << c.immutable;
+    EXPECT_EQ(r.err, "tarnel-render: cannot move the finished file into place at '" + c.immutable + "': " +
+                         std::strerror(EPERM) + "\n");
+    EXPECT_EQ(fs::exists(out), c.outExisted) << c.immutable;
+    // Compared, not printed: a WAV in place of the old text would fill the log.
+    if (c.outExisted) {
+      EXPECT_TRUE(FileText(out) == "old render") << c.immutable;
+    }
+    EXPECT_TRUE(FileText(state) == "old state") << c.immutable;
+    EXPECT_TRUE(TemporariesIn(folder).empty()) << c.immutable;
+  }
+}
+
+// A run removes what killed runs left of its own targets, an hour old or more, and nothing else of their
+// folder: files named like temporaries of other names, of every age, are the user's.
+TEST(RenderTool, ARunSweepsOnlyTheTemporariesOfItsOwnTargets) {
+  const fs::path folder = WorkDir() / "swept";
+  fs::create_directories(folder);
+  const std::string in = WriteInput("swept-in.wav", TestAudio(44100, 1, 0.3));
+  const std::string out = (folder / "x.wav").string(), state = (folder / "x.state").string();
+  const struct {
+    std::string name;
+    bool own;
+  } files[] = {
+      {"notes.txt.tmp-0123456789abcdef", false},
+      {"report.tmp-a1b2c3d4e5f60718", false},
+      {"y.wav.tmp-0123456789abcdef", false},
+      {"xx.wav.tmp-0123456789abcdef", false},
+      {".wav.tmp-0123456789abcdef", false},
+      {"x.wav.bak.tmp-0123456789abcdef", false},
+      {fs::path(fx::TemporaryNameFor(out.c_str(), 1)).filename().string(), true},
+      {fs::path(fx::TemporaryNameFor(state.c_str(), 2)).filename().string(), true},
+  };
+  const int64_t hour = 60 * 60;
+  for (const int64_t age : {int64_t(0), 2 * hour, 3 * hour, 3 * 24 * hour}) {
+    for (const auto& f : files) {
+      std::ofstream(folder / f.name, std::ios::binary) << "someone's";
+      timespec times[2];
+      clock_gettime(CLOCK_REALTIME, &times[0]);
+      times[0].tv_sec -= age;
+      times[1] = times[0];
+      ASSERT_EQ(utimensat(AT_FDCWD, (folder / f.name).c_str(), times, 0), 0) << f.name;
+    }
+    const Result r = Render("--direct --in " + in + " --out " + out + " --state-out " + state);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& f : files) {
+      EXPECT_EQ(fs::exists(folder / f.name), !(f.own && age >= fx::kStaleTemporarySeconds)) << f.name << ", " << age;
+    }
   }
 }
 

@@ -70,8 +70,8 @@ FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& err
         return nullptr;
       }
     }
-    // What killed runs left beside it goes now, as the plug-in's own files do when their folder is written.
-    fx::RemoveStaleTemporariesBeside(o.path.c_str());
+    // What killed runs left of this target goes now, as with the plug-in's own files when they are written.
+    fx::RemoveStaleTemporariesOf(o.path.c_str());
     detail::InterruptionsHeld held;
     errno = 0;
     o.file = fx::CreateTemporaryBeside(o.path.c_str(), o.temp);
@@ -89,6 +89,85 @@ FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& err
   }
   mOutputs.push_back(o);
   return o.file;
+}
+
+// Each old target is kept under a name of its temporaries' pattern until every output is in place, so a
+// failed replacement can put back those made before it. A second name (a hard link) keeps it while the
+// target stays in place at every instant; where the file system or the file's owner allows none, the old
+// file is renamed aside just before its replacement. Leftovers of a killed run are swept as temporaries.
+bool OutputSet::ReplaceAll(std::string& error) {
+  struct Replacement {
+    Output* output = nullptr;
+    bool existed = false;  // a regular file stood at the target
+    bool aside = false;    // kept by renaming it aside, for want of a second name
+    bool replaced = false;
+    std::string old;  // where the old file is kept; empty when none is
+  };
+  std::vector<Replacement> steps;
+  for (Output& o : mOutputs) {
+    if (o.temp.empty()) continue;
+    Replacement r;
+    r.output = &o;
+    r.existed = fx::PathKindUtf8(o.path.c_str()) == fx::PathKind::Regular;
+    if (r.existed && !fx::LinkTemporaryBeside(o.path.c_str(), r.old)) r.aside = true;
+    steps.push_back(r);
+  }
+
+  bool ok = true;
+  for (Replacement& r : steps) {
+    Output& o = *r.output;
+    if (r.aside) {
+      // The name is taken exclusively first, then the old file renamed over that empty placeholder.
+      errno = 0;
+      FILE* placeholder = fx::CreateTemporaryBeside(o.path.c_str(), r.old);
+      if (placeholder) std::fclose(placeholder);
+      if (!placeholder || !fx::CommitTemporaryUtf8(o.path.c_str(), r.old.c_str())) {
+        error = "cannot move the finished file into place at '" + o.target + "': " + Reason(errno);
+        if (placeholder) fx::RemoveFileUtf8(r.old.c_str());
+        r.old.clear();
+        ok = false;
+        break;
+      }
+    }
+    errno = 0;
+    if (!fx::CommitTemporaryUtf8(o.temp.c_str(), o.path.c_str())) {
+      error = "cannot move the finished file into place at '" + o.target + "': " + Reason(errno);
+      ok = false;
+      if (r.aside) r.replaced = true;  // what was there is put back from aside, as a replaced one is
+      break;
+    }
+    r.replaced = true;
+    o.temp.clear();
+    detail::DisarmTemporary(o.slot);
+    o.slot = -1;
+  }
+
+  if (!ok) {
+    // Back as they were, the one that failed included when its old file was renamed aside.
+    for (Replacement& r : steps) {
+      if (!r.replaced) continue;
+      const std::string& target = r.output->target;
+      errno = 0;
+      if (r.existed) {
+        if (fx::CommitTemporaryUtf8(r.old.c_str(), r.output->path.c_str())) {
+          r.old.clear();
+        } else {
+          // Its temporary is spent once it stands at the target; one renamed aside only has nothing there.
+          const bool holdsNew = r.output->temp.empty();
+          error += "; '" + target + "' could not be put back (" + Reason(errno) + "): it holds " +
+                   (holdsNew ? "the new output" : "nothing") + " and its old content is in '" + r.old + "'";
+          r.old.clear();  // the only copy of the old file now: kept
+        }
+      } else if (!fx::RemoveFileUtf8(r.output->path.c_str())) {
+        error += "; '" + target + "', which did not exist before, could not be removed (" + Reason(errno) +
+                 "): it holds the new output";
+      }
+    }
+  }
+  for (const Replacement& r : steps) {
+    if (!r.old.empty()) fx::RemoveFileUtf8(r.old.c_str());
+  }
+  return ok;
 }
 
 bool OutputSet::Commit(std::string& error) {
@@ -133,22 +212,11 @@ bool OutputSet::Commit(std::string& error) {
       ok = false;
     }
   }
-  // An interruption waits until every temporary has replaced its target, so none is left half committed.
-  {
+  // An interruption waits until every temporary has replaced its target, or every target is back as it was,
+  // and the old files kept meanwhile are gone: none is left half committed.
+  if (ok) {
     detail::InterruptionsHeld held;
-    for (Output& o : mOutputs) {
-      if (!ok) break;
-      if (o.temp.empty()) continue;
-      errno = 0;
-      if (!fx::CommitTemporaryUtf8(o.temp.c_str(), o.path.c_str())) {
-        error = "cannot move the finished file into place at '" + o.target + "': " + Reason(errno);
-        ok = false;
-        break;
-      }
-      o.temp.clear();
-      detail::DisarmTemporary(o.slot);
-      o.slot = -1;
-    }
+    ok = ReplaceAll(error);
   }
   Discard();
   return ok;

@@ -5,8 +5,8 @@
 // written straight into instead (`--state-out /dev/null`); a folder is refused; a symbolic link is followed
 // to the regular file it names, which is replaced as if named itself. Two outputs that are one file are
 // refused. An interrupted run (SIGINT, SIGTERM, SIGHUP; Ctrl-C or a closed console on Windows) removes its
-// temporaries and exits with 128 + the signal's number; temporaries that a killed run left an hour ago or
-// more go when an output is next opened in their folder.
+// temporaries and exits with 128 + the signal's number; temporaries that a killed run left of a target an
+// hour ago or more go when that target is next opened as an output, and no other file of its folder does.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,9 +36,11 @@ class OutputSet {
   static bool SameFile(const std::string& a, const std::string& b);
 
   // Flushes and closes every output (temporaries are synced to the disk first), then moves every temporary
-  // over its target. False with a one-line reason when any output could not be finished or a target is no
-  // longer a regular file (or missing); then no target is replaced (what went straight into a device or FIFO
-  // stays written). Called once.
+  // over its target. False with a one-line reason when any output could not be finished, a target is no
+  // longer a regular file (or missing) or a move fails; then no target is left replaced: one moved already
+  // is put back as it was (a target that did not exist is removed again), and should that fail too the
+  // reason says which target holds what and where its old file is kept. What went straight into a device or
+  // FIFO stays written. Called once.
   bool Commit(std::string& error);
 
  private:
@@ -50,6 +52,8 @@ class OutputSet {
     int slot = -1;  // where an interruption finds the temporary
   };
   void Discard();
+  // Moves every temporary over its target, or on a failure puts back the targets already replaced.
+  bool ReplaceAll(std::string& error);
 
   std::vector<Output> mOutputs;
 };
