@@ -155,10 +155,6 @@ class ContentReader final : public nlohmann::json_sax<json> {
   std::optional<double> mValue;
 };
 
-}  // namespace
-
-namespace {
-
 // The signed little-endian length at pos; four bytes must be there.
 int64_t LengthAt(const uint8_t* data, int64_t pos) {
   const uint32_t raw = static_cast<uint32_t>(data[pos]) | (static_cast<uint32_t>(data[pos + 1]) << 8) |

@@ -56,8 +56,9 @@ enum class ReadStatus {
 
 // Reads the document at startPos of data[0..size). Damaged or foreign data is a status, never an exception;
 // nesting deeper than a state may be stops the parser at the first level too deep. The parser and the
-// content it collects allocate, so memory running out throws std::bad_alloc (out then holds nothing to
-// use); the plug-in reads that as a damaged document and a tool reports it.
+// content it collects allocate, so memory running out throws std::bad_alloc, with out holding at most part
+// of the content: the plug-in's state reading takes that as a damaged document, and the render tool
+// reports it as an error.
 ReadStatus Read(const uint8_t* data, int64_t size, int64_t startPos, Content& out, int64_t* endPos);
 
 // How far data must reach from startPos for Read to give the answer it gives however much data follows:
