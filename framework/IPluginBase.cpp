@@ -1,5 +1,6 @@
 #include "IPluginBase.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -32,6 +33,11 @@ bool IPluginBase::WriteStateChunk(StateChunk& chunk) { return WriteParamValues(c
 int IPluginBase::ReadStateChunk(const StateChunk& chunk, int startPos) { return ReadParamValues(chunk, startPos); }
 
 int IPluginBase::StateChunkEnd(const StateChunk& chunk, int startPos) { return ParamValuesEnd(chunk, startPos); }
+
+int IPluginBase::StateChunkNeeds(const StateChunk&, int startPos) {
+  if (startPos < 0) return startPos;
+  return int(std::min<int64_t>(int64_t(startPos) + int64_t(NParams()) * 8, INT32_MAX));
+}
 
 bool IPluginBase::ReadMeasuredStateChunk(const StateChunk& chunk, int end) {
   StateChunk before;

@@ -42,6 +42,12 @@ class IPluginBase : public WebViewEditorDelegate {
   // A binding that must refuse a state for what lies behind the plug-in's part asks this first, so the
   // refusal changes nothing. An override of ReadStateChunk overrides this alongside.
   virtual int StateChunkEnd(const StateChunk& chunk, int startPos);
+  // How far chunk must reach before StateChunkEnd can measure the state from startPos, judged from the bytes
+  // it holds there so far: a binding that reads the state from a host's stream reads up to this position,
+  // asks again and stops once chunk reaches it or the stream ends, so it reads the state and nothing the
+  // host keeps behind it. The default is the plain values' end. An override of StateChunkEnd overrides this
+  // alongside.
+  virtual int StateChunkNeeds(const StateChunk& chunk, int startPos);
   // Applies the state at the start of chunk that StateChunkEnd measured to end there. Should the reader
   // still stop elsewhere, what it applied is undone and false returned.
   bool ReadMeasuredStateChunk(const StateChunk& chunk, int end);

@@ -98,26 +98,41 @@ vst3::tresult IFxVST3::ReadComponentState(vst3::IBStream* state) {
   vst3::int64 start = -1;
   if (state->tell(&start) != vst3::kResultOk) start = -1;
 
+  // The state is the plug-in's chunk and the bypass field behind it, and the cap bounds the two together.
+  // Only they are read: the chunk as far as the plug-in's own measure says it reaches (a length, then what
+  // it counts), then the field, each in as few reads as the stream allows; what the host keeps behind them
+  // is never asked for. Nothing beyond one byte past the cap is read, which is enough to know a state is
+  // too large.
   StateChunk chunk;
   const bool keepReadingAfterFailure = GetHost() == kHostWaveLab;
+  bool ended = false;
   bool lastReadFailed = false;
-  vst3::uint8 block[128];
+  auto readUpTo = [&](int64_t end) {
+    end = std::min<int64_t>(end, int64_t{kMaxStateBytes} + 1);
+    while (!ended && chunk.Size() < end) {
+      const vst3::int32 have = chunk.Size();
+      const vst3::int32 want = static_cast<vst3::int32>(end - have);
+      if (!chunk.Resize(have + want)) return false;
+      vst3::int32 got = 0;
+      const vst3::tresult r = state->read(chunk.Data() + have, want, &got);
+      got = std::clamp<vst3::int32>(got, 0, want);  // never trust a count beyond the buffer
+      chunk.Resize(have + got);
+      lastReadFailed = r != vst3::kResultOk;
+      if (got <= 0 || (lastReadFailed && !keepReadingAfterFailure)) ended = true;
+    }
+    return true;
+  };
   while (true) {
-    // One byte beyond the cap is enough to know the state is too large; more is never asked for.
-    const vst3::int32 want = std::min<vst3::int32>(sizeof block, kMaxStateBytes + 1 - chunk.Size());
-    vst3::int32 got = 0;
-    const vst3::tresult r = state->read(block, want, &got);
-    got = std::clamp<vst3::int32>(got, 0, want);  // never trust a count beyond the buffer
-    if (got > 0 && (chunk.Size() + got > kMaxStateBytes || !chunk.PutBytes(block, got))) return vst3::kResultFalse;
-    lastReadFailed = r != vst3::kResultOk;
-    if (got <= 0) break;
-    if (lastReadFailed && !keepReadingAfterFailure) break;
+    const int needs = StateChunkNeeds(chunk, 0);
+    if (needs <= chunk.Size() || ended) break;
+    if (!readUpTo(needs) || chunk.Size() > kMaxStateBytes) return vst3::kResultFalse;
   }
 
   // Whether the state is taken is settled before anything is applied, so a refused state leaves the
   // parameters, the learned values, the bypass flag and the controller exactly as they were.
   const int pos = StateChunkEnd(chunk, 0);
   if (pos < 0 || pos > chunk.Size()) return vst3::kResultFalse;
+  if (!readUpTo(int64_t{pos} + 4) || chunk.Size() > kMaxStateBytes) return vst3::kResultFalse;
   const int rest = chunk.Size() - pos;
   // A bypass field cut short is damage. A state that ends where the field would begin reads as bypass off,
   // unless the stream reported its last read as failed.
@@ -136,8 +151,11 @@ vst3::tresult IFxVST3::ReadComponentState(vst3::IBStream* state) {
     SetBypassed(wasBypassed);
     return vst3::kResultFalse;
   }
-  // Leave the stream after this plug-in's data, for hosts that keep more behind it.
-  if (start >= 0) state->seek(start + pos + (rest >= 4 ? 4 : 0), vst3::kIBSeekSet, nullptr);
+  // Leave the stream after this plug-in's data, for hosts that keep more behind it. A measure that asked for
+  // more than the state turned out to hold (a length the stream could not fill) read past it; that is given
+  // back.
+  const int stateEnd = pos + (rest >= 4 ? 4 : 0);
+  if (start >= 0 && chunk.Size() > stateEnd) state->seek(start + stateEnd, vst3::kIBSeekSet, nullptr);
 
   // The restored bypass reaches the audio as well as the host's bypass parameter.
   SetBypassed(bypass != 0);

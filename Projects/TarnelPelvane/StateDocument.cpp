@@ -42,27 +42,6 @@ void Append(std::vector<uint8_t>& bytes, const std::string& text) {
 
 namespace {
 
-// Whether no array or object in the JSON text lies deeper than maxDepth, counting brackets outside strings.
-// Runs before the parser, which would otherwise build every level of a hostile document first.
-bool NestingWithin(const char* text, size_t length, int maxDepth) {
-  int depth = 0;
-  bool inString = false;
-  for (size_t i = 0; i < length; ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > maxDepth) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
-
 // Collects a document's content while the parser reads it, so no JSON tree is built: destroying one
 // allocates, and that allocation failing inside a destructor would end the host's process. Takes what
 // reading a tree would: only the root object's "params" and "learningState", entries of the right type, and
@@ -144,8 +123,9 @@ class ContentReader final : public nlohmann::json_sax<json> {
   }
 
   bool Open(bool object) {
-    // The nesting was checked before parsing; deeper would be a document no reader takes.
-    if (mDepth + 1 >= int(mPlaces.size())) return false;
+    // The one place the nesting is limited: the parser stops at the first level deeper than a state may be,
+    // so a hostile document costs no more than that many levels however deep it goes.
+    if (mDepth >= fx::kMaxStateNesting) return false;
     const Place outer = Here();
     Place inner = kElsewhere;
     if (mDepth == 0 && object) inner = kRoot;
@@ -167,7 +147,7 @@ class ContentReader final : public nlohmann::json_sax<json> {
   }
 
   Content& mOut;
-  std::array<Place, fx::kMaxStateNesting + 2> mPlaces{};
+  std::array<Place, fx::kMaxStateNesting + 1> mPlaces{};  // [0] is outside the root
   int mDepth = 0;
   std::string mKey;
   std::string mName;
@@ -175,27 +155,41 @@ class ContentReader final : public nlohmann::json_sax<json> {
   std::optional<double> mValue;
 };
 
+// The signed little-endian length at pos; four bytes must be there.
+int64_t LengthAt(const uint8_t* data, int64_t pos) {
+  const uint32_t raw = static_cast<uint32_t>(data[pos]) | (static_cast<uint32_t>(data[pos + 1]) << 8) |
+                       (static_cast<uint32_t>(data[pos + 2]) << 16) | (static_cast<uint32_t>(data[pos + 3]) << 24);
+  return static_cast<int32_t>(raw);
+}
+
+bool LengthFits(int64_t length) { return length >= 1 && length <= fx::kMaxStateBytes; }
+
 }  // namespace
+
+int64_t NeededEnd(const uint8_t* data, int64_t size, int64_t startPos) {
+  if (startPos < 0) return -1;
+  if (!data || size < startPos + 5) return startPos + 5;
+  const int64_t length = LengthAt(data, startPos);
+  if (LengthFits(length)) return startPos + 4 + length;
+  // Read's answer is settled: damaged when a "{" follows, else not a document at all.
+  return data[startPos + 4] == '{' ? startPos + 5 : -1;
+}
 
 ReadStatus Read(const uint8_t* data, int64_t size, int64_t startPos, Content& out, int64_t* endPos) {
   out = Content{};
   if (!data || startPos < 0 || size < 0 || startPos + 4 > size) return ReadStatus::NotDocument;
-  const uint32_t raw = static_cast<uint32_t>(data[startPos]) | (static_cast<uint32_t>(data[startPos + 1]) << 8) |
-                       (static_cast<uint32_t>(data[startPos + 2]) << 16) |
-                       (static_cast<uint32_t>(data[startPos + 3]) << 24);
-  const int64_t length = static_cast<int32_t>(raw);
+  const int64_t length = LengthAt(data, startPos);
   // A "{" after the length is this plug-in's document, and no plain parameter value starts that way: a
   // length that does not fit it means the document was cut or its length damaged, and reading its bytes as
   // parameter values would apply other settings than were saved.
   const bool looksLikeDocument = startPos + 4 < size && data[startPos + 4] == '{';
-  if (length < 1 || length > fx::kMaxStateBytes || startPos + 4 + length > size)
+  if (!LengthFits(length) || startPos + 4 + length > size)
     return looksLikeDocument ? ReadStatus::Corrupt : ReadStatus::NotDocument;
 
   const char* text = reinterpret_cast<const char*>(data + startPos + 4);
   const void* nul = std::memchr(text, 0, static_cast<size_t>(length));
   const size_t textLength = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : static_cast<size_t>(length);
 
-  if (!NestingWithin(text, textLength, fx::kMaxStateNesting)) return ReadStatus::Corrupt;
   ContentReader reader(out);
   if (!json::sax_parse(text, text + textLength, &reader, json::input_format_t::json, true, false)) {
     out = Content{};

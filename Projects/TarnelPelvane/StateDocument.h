@@ -54,7 +54,17 @@ enum class ReadStatus {
                 // be, nests deeper than a state may, or whose text is not JSON: nothing may be applied
 };
 
-// Reads the document at startPos of data[0..size). Never throws.
+// Reads the document at startPos of data[0..size). Damaged or foreign data is a status, never an exception;
+// nesting deeper than a state may be stops the parser at the first level too deep. The parser and the
+// content it collects allocate, so memory running out throws std::bad_alloc, with out holding at most part
+// of the content: the plug-in's state reading takes that as a damaged document, and the render tool
+// reports it as an error.
 ReadStatus Read(const uint8_t* data, int64_t size, int64_t startPos, Content& out, int64_t* endPos);
+
+// How far data must reach from startPos for Read to give the answer it gives however much data follows:
+// the length and the byte after it first, then the whole document when the length is one a document may
+// have. -1 when the bytes there already say no document starts at startPos, so whatever the data is, it
+// is measured without this framing. Reads only the bytes in data[0..size); never throws.
+int64_t NeededEnd(const uint8_t* data, int64_t size, int64_t startPos);
 
 }  // namespace StateDocument

@@ -617,6 +617,13 @@ int TarnelPelvane::StateChunkEnd(const fx::StateChunk& chunk, int startPos) {
   return static_cast<int>(end);
 }
 
+// The document's length and then the document; data that is no document is measured as plain values.
+int TarnelPelvane::StateChunkNeeds(const fx::StateChunk& chunk, int startPos) {
+  const int64_t end = StateDocument::NeededEnd(chunk.Data(), chunk.Size(), startPos);
+  if (end < 0) return fx::IPluginBase::StateChunkNeeds(chunk, startPos);
+  return static_cast<int>(std::min<int64_t>(end, INT32_MAX));
+}
+
 int TarnelPelvane::ReadStateChunk(const fx::StateChunk& chunk, int startPos) {
   StateDocument::Content content;
   int64_t end = -1;

@@ -57,6 +57,7 @@ class TarnelPelvane : public TarnelPelvaneBinding, public LearningState {
   bool WriteStateChunk(fx::StateChunk& chunk) override;
   int ReadStateChunk(const fx::StateChunk& chunk, int startPos) override;
   int StateChunkEnd(const fx::StateChunk& chunk, int startPos) override;
+  int StateChunkNeeds(const fx::StateChunk& chunk, int startPos) override;
 
   // API base hook.
   void IdleTick() override;

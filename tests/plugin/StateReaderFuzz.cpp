@@ -2,7 +2,9 @@
 // a document text behind a correct length, so mutations reach the JSON as well as the length prefix.
 // Whatever it reads, every parameter stays in its range and the learned values stay finite and in range,
 // and the measure taken before each read names the same end as the read and changes nothing itself. Plain
-// values are taken exactly as they stand or not at all.
+// values are taken exactly as they stand or not at all. A binding reading from a host's stream holds only
+// the bytes the plug-in asks for before measuring; the measure of those names the same end as of all the data.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -63,6 +65,15 @@ int Read(TarnelPelvane& p, const fx::StateChunk& chunk, int start) {
   return end;
 }
 
+// What a binding reading from a stream holds when it measures: the bytes StateChunkNeeds asks for, asked
+// again as they come in, or all there are.
+int MeasureAsRead(TarnelPelvane& p, const uint8_t* data, int size) {
+  fx::StateChunk read;
+  for (int needs; (needs = p.StateChunkNeeds(read, 0)) > read.Size() && read.Size() < size;)
+    read.PutBytes(data + read.Size(), std::min(needs, size) - read.Size());
+  return p.StateChunkEnd(read, 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -74,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<double> before = Snapshot(p);
   const int end = Read(p, raw, 0);
   if (end > static_cast<int>(size)) std::abort();
+  if (MeasureAsRead(p, data, static_cast<int>(size)) != end) std::abort();
   // A read that fails changes nothing.
   if (end < 1 && Snapshot(p) != before) std::abort();
   Check(p);

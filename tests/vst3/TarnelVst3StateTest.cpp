@@ -2,8 +2,10 @@
 // nothing changed, and state and parameter calls from one thread run safely beside process on another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -275,6 +277,129 @@ TEST_F(TarnelState, AnEndlessStreamIsReadOnlyUpToTheCap) {
   EXPECT_EQ(p->Component()->setState(stream.Get()), vst3::kResultFalse);
   EXPECT_LE(stream->handed, int64_t{fx::kMaxStateBytes} + 1);
   EXPECT_EQ(Values(*p), before);
+}
+
+// A host's stream holding its own bytes, then the plug-in's state from where the stream stands when the
+// host hands it over, then as many further bytes of the host's as asked for, made up as they are read so
+// no test holds them. It can end inside the state or fail every read from a point on, and it notes the
+// furthest byte it handed out.
+class HostStream : public vst3::MemoryStream {
+ public:
+  static constexpr vst3::int64 kStateStart = 16;
+  HostStream(std::vector<vst3::uint8> state, int64_t behind, int64_t endsAt, int64_t failsAt)
+      : mState(std::move(state)),
+        mSize(endsAt >= 0 ? kStateStart + endsAt : kStateStart + static_cast<int64_t>(mState.size()) + behind),
+        mFailsAt(failsAt >= 0 ? kStateStart + failsAt : INT64_MAX) {}
+  vst3::tresult read(void* buffer, vst3::int32 n, vst3::int32* got) override {
+    if (got) *got = 0;
+    if (n < 0 || (n > 0 && !buffer)) return vst3::kInvalidArgument;
+    const int64_t end = std::min({mPos + n, mSize, mFailsAt});
+    auto* out = static_cast<vst3::uint8*>(buffer);
+    for (int64_t at = mPos; at < end; ++at) *out++ = ByteAt(at);
+    if (got) *got = static_cast<vst3::int32>(std::max<int64_t>(end - mPos, 0));
+    mPos = std::max(mPos, end);
+    furthest = std::max(furthest, mPos);
+    return mPos >= mFailsAt ? vst3::kResultFalse : vst3::kResultOk;
+  }
+  vst3::tresult seek(vst3::int64 pos, vst3::int32 mode, vst3::int64* result) override {
+    const vst3::int64 base = mode == vst3::kIBSeekSet ? 0 : mode == vst3::kIBSeekCur ? mPos : mSize;
+    if (base + pos < 0) return vst3::kInvalidArgument;
+    mPos = base + pos;
+    if (result) *result = mPos;
+    return vst3::kResultOk;
+  }
+  vst3::tresult tell(vst3::int64* pos) override {
+    if (!pos) return vst3::kInvalidArgument;
+    *pos = mPos;
+    return vst3::kResultOk;
+  }
+  vst3::int64 furthest = 0;
+
+ private:
+  vst3::uint8 ByteAt(int64_t at) const {
+    const int64_t inState = at - kStateStart;
+    if (inState >= 0 && inState < static_cast<int64_t>(mState.size())) return mState[size_t(inState)];
+    return static_cast<vst3::uint8>(at * 7 + 1);  // the host's own bytes
+  }
+  std::vector<vst3::uint8> mState;
+  int64_t mSize;
+  int64_t mFailsAt;
+  vst3::int64 mPos = 0;
+};
+
+// The saved state's document padded with blanks so the whole state (length, text, bypass field) has the
+// given size; it reads as the saved state.
+std::vector<vst3::uint8> Padded(const std::vector<vst3::uint8>& state, size_t size) {
+  std::vector<vst3::uint8> bytes(state.begin(), state.end() - 4);
+  bytes.resize(size - 4, ' ');
+  const int32_t n = static_cast<int32_t>(size - 8);
+  std::memcpy(bytes.data(), &n, 4);
+  bytes.insert(bytes.end(), state.end() - 4, state.end());
+  return bytes;
+}
+
+// The cap bounds the plug-in's own state, not the host's stream: a state is taken whatever the host keeps
+// behind it, nothing behind it is read, and the stream is left right after it. A stream that ends or fails
+// inside the state, and a state larger than the cap, are refused with nothing changed.
+TEST_F(TarnelState, AStateIsReadWhateverTheHostKeepsBehindIt) {
+  const int64_t cap = fx::kMaxStateBytes, MiB = 1 << 20;
+  auto a = Make();
+  ASSERT_TRUE(a);
+  ASSERT_EQ(a->SetParamNormalized(1, 0.3), vst3::kResultOk);
+  ASSERT_EQ(a->SetParamNormalized(4, 40.0 / 72.0), vst3::kResultOk);
+  std::vector<vst3::uint8> saved;
+  ASSERT_TRUE(a->GetState(saved));
+  std::vector<double> savedValues = Values(*a);
+  saved[saved.size() - 4] = 1;  // saved while bypassed
+  savedValues.back() = 1.0;
+  const int64_t size = static_cast<int64_t>(saved.size());
+  const std::vector<vst3::uint8> atCap = Padded(saved, size_t(cap)), pastCap = Padded(saved, size_t(cap) + 1);
+  const std::vector<vst3::uint8> longDocument = Padded(saved, size_t(cap) + 9);  // its length alone passes the cap
+
+  const struct {
+    const char* what;
+    const std::vector<vst3::uint8>& state;
+    int64_t behind, endsAt, failsAt;
+    bool taken;
+  } cases[] = {
+      {"nothing behind", saved, 0, -1, -1, true},
+      {"1 MiB behind", saved, MiB, -1, -1, true},
+      {"16 MiB behind", saved, 16 * MiB, -1, -1, true},
+      {"as large as a state may be, 16 MiB behind", atCap, 16 * MiB, -1, -1, true},
+      {"ends inside the document", saved, 0, size / 2, -1, false},
+      {"ends inside the bypass field", saved, 0, size - 2, -1, false},
+      {"reads fail inside the document, 16 MiB behind", saved, 16 * MiB, -1, size / 2, false},
+      {"reads fail at the bypass field, 16 MiB behind", saved, 16 * MiB, -1, size - 4, false},
+      {"one byte larger than a state may be, 16 MiB behind", pastCap, 16 * MiB, -1, -1, false},
+      {"a document longer than a state may be, 16 MiB behind", longDocument, 16 * MiB, -1, -1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto b = Make();
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->SetParamNormalized(2, 0.25), vst3::kResultOk);
+    const std::vector<double> before = Values(*b);
+    std::vector<vst3::uint8> untouched;
+    ASSERT_TRUE(b->GetState(untouched));
+
+    auto stream = vst3::Ptr<HostStream>::Adopt(new HostStream(c.state, c.behind, c.endsAt, c.failsAt));
+    ASSERT_EQ(stream->seek(HostStream::kStateStart, vst3::kIBSeekSet, nullptr), vst3::kResultOk);
+    const vst3::int64 stateEnd = HostStream::kStateStart + static_cast<vst3::int64>(c.state.size());
+    EXPECT_EQ(b->Component()->setState(stream.Get()), c.taken ? vst3::kResultOk : vst3::kResultFalse);
+    EXPECT_LE(stream->furthest, std::min(stateEnd, HostStream::kStateStart + cap + 1)) << "read behind the state";
+    std::vector<vst3::uint8> now;
+    ASSERT_TRUE(b->GetState(now));
+    if (c.taken) {
+      vst3::int64 pos = -1;
+      EXPECT_EQ(stream->tell(&pos), vst3::kResultOk);
+      EXPECT_EQ(pos, stateEnd);
+      EXPECT_EQ(now, saved);
+      EXPECT_EQ(Values(*b), savedValues);
+    } else {
+      EXPECT_EQ(now, untouched);
+      EXPECT_EQ(Values(*b), before);
+    }
+  }
 }
 
 // Hosts save, restore and edit from their user-interface thread while the audio thread processes.
