@@ -421,12 +421,38 @@ TEST(RenderTool, AnInterruptedRenderLeavesNothingBehindAndEndsByTheSignal) {
   }
 }
 
+// A signal the tool was started ignoring (nohup) stays ignored: the render goes on, and the next signal it
+// does take ends it.
+TEST(RenderTool, ASignalIgnoredFromTheStartStaysIgnored) {
+  const fs::path folder = WorkDir() / "ignoring";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string in = HoursOfSilence(folder), out = (folder / "out.wav").string();
+  BackgroundCommand tool({"/bin/sh", "-c", "trap '' HUP; exec \"$0\" --in \"$1\" --out \"$2\"",
+                          std::getenv("TARNEL_RENDER"), in, out},
+                         (folder / "stdout.txt").string(), (folder / "stderr.txt").string());
+  ASSERT_TRUE(tool.Started());
+  ASSERT_TRUE(WaitForRenderUnderWay(folder, 1));
+  ASSERT_TRUE(tool.Signal(SIGHUP));
+  const auto temps = TemporariesIn(folder);
+  ASSERT_EQ(temps.size(), 1u);
+  std::error_code ec;
+  const uintmax_t before = fs::file_size(temps[0], ec);
+  WaitUntil([&] { return !tool.Running() || fs::file_size(temps[0], ec) > before + (1u << 20); }, std::chrono::seconds(60));
+  ASSERT_TRUE(tool.Running()) << "the render stopped";
+  ASSERT_TRUE(tool.Signal(SIGINT));
+  const int status = tool.Wait(std::chrono::seconds(60));
+  EXPECT_TRUE(status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+  EXPECT_TRUE(TemporariesIn(folder).empty());
+}
+
 // Ctrl-C stops a shell loop of renders. The terminal sends SIGINT to the loop's whole process group; bash
 // goes on after a command that exited, whatever its status, and stops only when the command ended by
 // SIGINT. The first render is long, the two after it short, so a loop that goes on shows it at once.
 TEST(RenderTool, CtrlCStopsAShellLoopOfRenders) {
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash";
   const fs::path folder = WorkDir() / "loop";
+  fs::remove_all(folder);
   fs::create_directories(folder);
   fs::rename(HoursOfSilence(folder), folder / "in1.wav");
   for (int i : {2, 3}) fs::copy_file(WriteInput("loop-short.wav", TestAudio(8000, 1, 0.2)), folder / ("in" + std::to_string(i) + ".wav"));

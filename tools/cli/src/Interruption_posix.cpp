@@ -5,13 +5,18 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #include <cli/Interruptions.h>
 
 #include "Interruption.h"
+
+// The interruptions are taken by a thread of their own, waiting in sigwait, rather than by a handler: a
+// handler runs on a thread that has them unblocked, and every thread that thread starts (a module's worker)
+// would inherit the mask and could take them in turn. So the main thread keeps them blocked, and so does
+// every thread started after it; the waiting thread removes the temporaries under the lock each step of
+// committing holds, as the console's thread does on Windows, then ends the process by the signal.
 
 namespace cli::detail {
 
@@ -61,7 +66,7 @@ sigset_t Interruptions() {
   sigaddset(&one, sig);
   pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
   raise(sig);
-  _exit(128 + sig);
+  _exit(128 + sig);  // not reached; the exit status a shell would show
 }
 
 void* TakeInterruptionsThread(void*) {
