@@ -148,15 +148,17 @@ inline bool WaitForRenderUnderWay(const std::filesystem::path& folder, size_t te
 // The threads of process pid that an interruption (SIGINT, SIGTERM or SIGHUP) can stop in whatever they are
 // doing: those that do not block all three, by the masks Linux shows under /proc (none where it shows
 // none). A thread waiting for them in sigwait is not one: Linux unblocks what it waits for while it waits.
+// A thread whose system call cannot be seen (a kernel that hides it) is not judged.
 inline std::vector<std::string> ThreadsTakingInterruptions(pid_t pid) {
   std::vector<std::string> taking;
   const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
   std::error_code ec;
   for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
 #ifdef SYS_rt_sigtimedwait  // where there is /proc
+    // The system call's number, "running" or "-1"; nothing where it is hidden.
     std::ifstream call(task.path() / "syscall");
-    long number = -1;
-    if (call >> number && number == SYS_rt_sigtimedwait) continue;
+    std::string inCall;
+    if (!(call >> inCall) || inCall == std::to_string(SYS_rt_sigtimedwait)) continue;
 #endif
     std::ifstream status(task.path() / "status");
     std::string line;
