@@ -181,8 +181,8 @@ TEST(AaxHostCommand, AFailedCheckAfterTheRenderKeepsTheOldFile) {
 }
 
 // Interrupted mid-render, aax-host removes its temporary, keeps the old file and ends by the signal itself,
-// as a shell must see to stop a loop. Meanwhile none of its threads takes an interruption but the one that
-// waits for them, and that one blocks them too (it takes them by waiting).
+// as a shell must see to stop a loop. Meanwhile every thread of it blocks the interruptions but the one
+// that waits for them.
 TEST(AaxHostCommand, AnInterruptedRenderLeavesNothingBehindAndEndsByTheSignal) {
   const fs::path folder = WorkDir() / "interrupted";
   fs::create_directories(folder);

@@ -400,8 +400,8 @@ std::string HoursOfSilence(const fs::path& folder) {
 }
 
 // Interrupted mid-render, the tool removes both temporaries, keeps the old targets and ends by the signal
-// itself, as a shell must see to stop. Meanwhile none of its threads takes an interruption but the one that
-// waits for them, and that one blocks them too (it takes them by waiting).
+// itself, as a shell must see to stop. Meanwhile every thread of it blocks the interruptions but the one
+// that waits for them.
 TEST(RenderTool, AnInterruptedRenderLeavesNothingBehindAndEndsByTheSignal) {
   const fs::path folder = WorkDir() / "interrupted";
   fs::create_directories(folder);
