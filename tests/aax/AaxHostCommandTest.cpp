@@ -15,6 +15,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "../support/CommandRun.h"
 #include "FileUtf8.h"
@@ -207,20 +208,23 @@ TEST(AaxHostCommand, AFailedCheckAfterTheRenderKeepsTheOldFile) {
   EXPECT_EQ(FileText(out).size(), 44u + 8820u * 2 * 4);
 }
 
-// Interrupted mid-render, aax-host removes its temporary, keeps the old file and exits with 128 + the
-// signal's number.
-TEST(AaxHostCommand, AnInterruptedRenderLeavesNothingBehind) {
+// Interrupted mid-render, aax-host removes its temporary, keeps the old file and ends by the signal itself,
+// as a shell must see to stop a loop. Meanwhile every thread of it blocks the interruptions but the one
+// that waits for them.
+TEST(AaxHostCommand, AnInterruptedRenderLeavesNothingBehindAndEndsByTheSignal) {
   const fs::path folder = WorkDir() / "interrupted";
   fs::create_directories(folder);
   const std::string out = (folder / "render.wav").string();
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     std::ofstream(out, std::ios::binary) << "old";
     // An hour at 96 kHz: far longer than the test waits.
-    const int status = InterruptMidRender({std::getenv("TP_AAX_HOST"), std::getenv("TP_TARNEL_AAX_BUNDLE"), "--seconds",
-                                           "3600", "--rate", "96000", "--out", out},
-                                          folder, 1, sig);
-    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << strsignal(sig) << ": status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << strsignal(sig);
+    const int status = InterruptMidRender(
+        {std::getenv("TP_AAX_HOST"), std::getenv("TP_TARNEL_AAX_BUNDLE"), "--seconds", "3600", "--rate", "96000",
+         "--out", out},
+        folder, 1, sig,
+        [&](pid_t pid) { EXPECT_EQ(ThreadsTakingInterruptions(pid), std::vector<std::string>{}) << strsignal(sig); });
+    ASSERT_TRUE(status >= 0 && WIFSIGNALED(status)) << strsignal(sig) << ": status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig) << strsignal(sig);
     EXPECT_TRUE(TemporariesIn(folder).empty()) << strsignal(sig);
     EXPECT_EQ(FileText(out), "old") << strsignal(sig);
   }

@@ -568,14 +568,11 @@ TEST(RenderTool, TheLongestOutputNamesAreWritten) {
   EXPECT_EQ(Temporaries(), 0);
 }
 
-// Interrupted mid-render, the tool removes both temporaries, keeps the old targets and exits with 128 + the
-// signal's number. The input is a WAV of hours of silence, held sparse, so the render is still under way.
-TEST(RenderTool, AnInterruptedRenderLeavesNothingBehind) {
-  const fs::path folder = WorkDir() / "interrupted";
-  fs::create_directories(folder);
+// A WAV of hours of silence at 8 kHz, held sparse: a render of it is still under way when a test stops it.
+std::string HoursOfSilence(const fs::path& folder) {
   const std::string in = (folder / "hours.wav").string();
+  const uint32_t dataBytes = 1u << 30, rate = 8000;
   {
-    const uint32_t dataBytes = 1u << 30, rate = 8000;
     std::ofstream f(in, std::ios::binary);
     auto put = [&](uint32_t v, int bytes) { f.write(reinterpret_cast<const char*>(&v), bytes); };
     f << "RIFF";
@@ -585,19 +582,79 @@ TEST(RenderTool, AnInterruptedRenderLeavesNothingBehind) {
     f << "data";
     put(dataBytes, 4);
   }
-  fs::resize_file(in, 44 + (uint64_t(1) << 30));
+  fs::resize_file(in, 44 + uint64_t(dataBytes));
+  return in;
+}
+
+// Interrupted mid-render, the tool removes both temporaries, keeps the old targets and ends by the signal
+// itself, as a shell must see to stop. Meanwhile every thread of it blocks the interruptions but the one
+// that waits for them.
+TEST(RenderTool, AnInterruptedRenderLeavesNothingBehindAndEndsByTheSignal) {
+  const fs::path folder = WorkDir() / "interrupted";
+  fs::create_directories(folder);
+  const std::string in = HoursOfSilence(folder);
   const std::string out = (folder / "out.wav").string(), state = (folder / "state.bin").string();
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     std::ofstream(out, std::ios::binary) << "old render";
     std::ofstream(state, std::ios::binary) << "old state";
-    const int status =
-        InterruptMidRender({std::getenv("TARNEL_RENDER"), "--in", in, "--out", out, "--state-out", state}, folder, 2, sig);
-    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << strsignal(sig) << ": status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << strsignal(sig);
+    const int status = InterruptMidRender(
+        {std::getenv("TARNEL_RENDER"), "--in", in, "--out", out, "--state-out", state}, folder, 2, sig,
+        [&](pid_t pid) { EXPECT_EQ(ThreadsTakingInterruptions(pid), std::vector<std::string>{}) << strsignal(sig); });
+    ASSERT_TRUE(status >= 0 && WIFSIGNALED(status)) << strsignal(sig) << ": status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig) << strsignal(sig);
     EXPECT_TRUE(TemporariesIn(folder).empty()) << strsignal(sig);
     EXPECT_EQ(FileText(out), "old render") << strsignal(sig);
     EXPECT_EQ(FileText(state), "old state") << strsignal(sig);
   }
+}
+
+// A signal the tool was started ignoring (nohup) stays ignored: the render goes on, and the next signal it
+// does take ends it.
+TEST(RenderTool, ASignalIgnoredFromTheStartStaysIgnored) {
+  const fs::path folder = WorkDir() / "ignoring";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string in = HoursOfSilence(folder), out = (folder / "out.wav").string();
+  BackgroundCommand tool({"/bin/sh", "-c", "trap '' HUP; exec \"$0\" --in \"$1\" --out \"$2\"",
+                          std::getenv("TARNEL_RENDER"), in, out},
+                         (folder / "stdout.txt").string(), (folder / "stderr.txt").string());
+  ASSERT_TRUE(tool.Started());
+  ASSERT_TRUE(WaitForRenderUnderWay(folder, 1));
+  ASSERT_TRUE(tool.Signal(SIGHUP));
+  const auto temps = TemporariesIn(folder);
+  ASSERT_EQ(temps.size(), 1u);
+  std::error_code ec;
+  const uintmax_t before = fs::file_size(temps[0], ec);
+  WaitUntil([&] { return !tool.Running() || fs::file_size(temps[0], ec) > before + (1u << 20); }, std::chrono::seconds(60));
+  ASSERT_TRUE(tool.Running()) << "the render stopped";
+  ASSERT_TRUE(tool.Signal(SIGINT));
+  const int status = tool.Wait(std::chrono::seconds(60));
+  EXPECT_TRUE(status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+  EXPECT_TRUE(TemporariesIn(folder).empty());
+}
+
+// Ctrl-C stops a shell loop of renders. The terminal sends SIGINT to the loop's whole process group; bash
+// goes on after a command that exited, whatever its status, and stops only when the command ended by
+// SIGINT. The first render is long, the two after it short, so a loop that goes on shows it at once.
+TEST(RenderTool, CtrlCStopsAShellLoopOfRenders) {
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash";
+  const fs::path folder = WorkDir() / "loop";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::rename(HoursOfSilence(folder), folder / "in1.wav");
+  for (int i : {2, 3}) fs::copy_file(WriteInput("loop-short.wav", TestAudio(8000, 1, 0.2)), folder / ("in" + std::to_string(i) + ".wav"));
+  const std::string loop =
+      "for i in 1 2 3; do \"$0\" --in \"$1/in$i.wav\" --out \"$1/out$i.wav\"; done; touch \"$1/loop-finished\"";
+  BackgroundCommand shell({"/bin/bash", "-c", loop, std::getenv("TARNEL_RENDER"), folder.string()},
+                          (WorkDir() / "loop-stdout.txt").string(), (WorkDir() / "loop-stderr.txt").string(), true);
+  ASSERT_TRUE(shell.Started());
+  ASSERT_TRUE(WaitForRenderUnderWay(folder, 1));
+  ASSERT_TRUE(shell.SignalGroup(SIGINT));
+  const int status = shell.Wait(std::chrono::seconds(60));
+  ASSERT_NE(status, -1) << "the loop did not end";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "the loop ended with status " << status;
+  for (const char* name : {"out1.wav", "out2.wav", "out3.wav", "loop-finished"}) EXPECT_FALSE(fs::exists(folder / name)) << name;
+  EXPECT_TRUE(TemporariesIn(folder).empty());
 }
 
 // A WAV file cut short, or whose data chunk claims more than the file holds, is rendered as far as it goes;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,10 +56,14 @@ inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::secon
 }
 
 // A program run straight (no shell between, so a signal sent to it reaches it), its output to outFile and
-// its errors to errFile, with the interrupting signals at their default whatever this process does with them.
+// its errors to errFile, with the interrupting signals at their default and unblocked whatever this process
+// does with them. In a process group of its own when ownGroup, as a shell's job is: Ctrl-C is then
+// SignalGroup, and whatever the group still runs when the test gives up is killed with it.
 class BackgroundCommand {
  public:
-  BackgroundCommand(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile) {
+  BackgroundCommand(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile,
+                    bool ownGroup = false)
+      : mOwnGroup(ownGroup) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -68,17 +73,25 @@ class BackgroundCommand {
     posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, sig);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    sigset_t interruptions, none;
+    sigemptyset(&interruptions);
+    sigemptyset(&none);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interruptions, sig);
+    posix_spawnattr_setsigdefault(&attr, &interruptions);
+    posix_spawnattr_setsigmask(&attr, &none);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (ownGroup) {
+      posix_spawnattr_setpgroup(&attr, 0);
+      flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attr, flags);
     if (posix_spawn(&mPid, args[0], &files, &attr, args.data(), environ) != 0) mPid = -1;
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&files);
   }
   // One that is still running when the test gives up is killed, never left behind.
   ~BackgroundCommand() {
+    if (mPid > 0 && mOwnGroup) kill(-mPid, SIGKILL);
     if (mPid > 0 && !mEnded) {
       kill(mPid, SIGKILL);
       waitpid(mPid, nullptr, 0);
@@ -88,12 +101,15 @@ class BackgroundCommand {
   BackgroundCommand& operator=(const BackgroundCommand&) = delete;
 
   bool Started() const { return mPid > 0; }
+  pid_t Pid() const { return mPid; }
   bool Running() {
     if (mPid <= 0 || mEnded) return false;
     if (waitpid(mPid, &mStatus, WNOHANG) == mPid) mEnded = true;
     return !mEnded;
   }
   bool Signal(int sig) const { return mPid > 0 && !mEnded && kill(mPid, sig) == 0; }
+  // To every process of its group, as a terminal sends Ctrl-C to its foreground job.
+  bool SignalGroup(int sig) const { return mPid > 0 && mOwnGroup && !mEnded && kill(-mPid, sig) == 0; }
   // The waitpid status once it ended within the deadline; -1 otherwise.
   int Wait(std::chrono::seconds deadline) {
     if (!WaitUntil([&] { return !Running(); }, deadline)) return -1;
@@ -104,6 +120,7 @@ class BackgroundCommand {
   pid_t mPid = -1;
   int mStatus = 0;
   bool mEnded = false;
+  bool mOwnGroup = false;
 };
 
 // The temporaries (of the writers' own naming) standing in folder.
@@ -114,22 +131,58 @@ inline std::vector<std::filesystem::path> TemporariesIn(const std::filesystem::p
   return found;
 }
 
-// Starts a tool that renders into folder, waits until its `temporaries` stand there and one has grown past
-// 64 KiB (the render is under way, every output opened), then sends it sig. How it ended (a waitpid status),
-// or -1 when it did not get that far or did not end in time.
+// Waits until `temporaries` stand in folder and one has grown past 64 KiB: a render into that folder is
+// under way, every output opened. Whether it got that far.
+inline bool WaitForRenderUnderWay(const std::filesystem::path& folder, size_t temporaries) {
+  return WaitUntil(
+      [&] {
+        const auto temps = TemporariesIn(folder);
+        std::error_code ec;
+        uintmax_t largest = 0;
+        for (const auto& t : temps) largest = std::max(largest, std::filesystem::file_size(t, ec));
+        return temps.size() == temporaries && largest > 65536;
+      },
+      std::chrono::seconds(120));
+}
+
+// The threads of process pid that an interruption (SIGINT, SIGTERM or SIGHUP) can stop in whatever they are
+// doing: those that do not block all three, by the masks Linux shows under /proc (none where it shows
+// none). A thread waiting for them in sigwait is not one: Linux unblocks what it waits for while it waits.
+// A thread whose system call cannot be seen (a kernel that hides it) is not judged.
+inline std::vector<std::string> ThreadsTakingInterruptions(pid_t pid) {
+  std::vector<std::string> taking;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+#ifdef SYS_rt_sigtimedwait  // where there is /proc
+    // The system call's number, "running" or "-1"; nothing where it is hidden.
+    std::ifstream call(task.path() / "syscall");
+    std::string inCall;
+    if (!(call >> inCall) || inCall == std::to_string(SYS_rt_sigtimedwait)) continue;
+#endif
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("SigBlk:", 0) != 0) continue;
+      const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+      for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        if (!(blocked >> (sig - 1) & 1)) {
+          taking.push_back(task.path().filename().string() + " (" + line + ")");
+          break;
+        }
+    }
+  }
+  return taking;
+}
+
+// Starts a tool that renders into folder, waits until its render is under way (WaitForRenderUnderWay), calls
+// underWay with its process id, then sends it sig. How it ended (a waitpid status), or -1 when it did not
+// get that far or did not end in time.
 inline int InterruptMidRender(const std::vector<std::string>& argv, const std::filesystem::path& folder,
-                              size_t temporaries, int sig) {
+                              size_t temporaries, int sig, const std::function<void(pid_t)>& underWay = {}) {
   BackgroundCommand tool(argv, (folder / "stdout.txt").string(), (folder / "stderr.txt").string());
-  const bool underWay = tool.Started() && WaitUntil(
-                                              [&] {
-                                                const auto temps = TemporariesIn(folder);
-                                                std::error_code ec;
-                                                uintmax_t largest = 0;
-                                                for (const auto& t : temps)
-                                                  largest = std::max(largest, std::filesystem::file_size(t, ec));
-                                                return temps.size() == temporaries && largest > 65536;
-                                              },
-                                              std::chrono::seconds(120));
-  if (!underWay || !tool.Signal(sig)) return -1;
+  if (!tool.Started() || !WaitForRenderUnderWay(folder, temporaries)) return -1;
+  if (underWay) underWay(tool.Pid());
+  if (!tool.Signal(sig)) return -1;
   return tool.Wait(std::chrono::seconds(60));
 }

@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include <cli/Interruptions.h>
 #include <cli/Numbers.h>
 #include <cli/OutputSet.h>
 #include <cli/StandardOutput.h>
@@ -369,14 +371,24 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
+// Nothing leaves main as an exception: a failure, out of memory included, is reported and exits non-zero,
+// the outputs' temporaries removed on the way out.
 static int RunReported(int argc, char** argv) {
   try {
+    // First, before the bundle is loaded and any thread started.
+    cli::TakeInterruptions();
     return Run(argc, argv);
   } catch (const Failure& f) {
     std::fprintf(stderr, "tarnel-render: %s\n", f.message.c_str());
     return f.code;
+  } catch (const std::bad_alloc&) {
+    std::fputs("tarnel-render: out of memory\n", stderr);
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tarnel-render: %s\n", e.what());
+    return 1;
+  } catch (...) {
+    std::fputs("tarnel-render: an unexpected failure\n", stderr);
     return 1;
   }
 }

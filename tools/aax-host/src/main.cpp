@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include <aaxhost/Module.h>
 #include <aaxhost/Wav.h>
 #include <aaxhost/Window.h>
+#include <cli/Interruptions.h>
 #include <cli/Numbers.h>
 #include <cli/OutputSet.h>
 #include <cli/StandardOutput.h>
@@ -236,15 +238,21 @@ int Run(int argc, char** argv) {
 static int RunReported(int argc, char** argv) {
   // Nothing leaves main as an exception: a failure, out of memory included, is reported and exits non-zero.
   try {
+    // First, before the module is loaded and any thread started.
+    cli::TakeInterruptions();
     return Run(argc, argv);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "aax-host: %s\n%s", e.reason.c_str(), kUsage);
     return 2;
+  } catch (const std::bad_alloc&) {
+    std::fputs("aax-host: out of memory\n", stderr);
   } catch (const std::exception& e) {
-    return Fail(e.what());
+    // Printed as it is: a copy could need the memory that ran out.
+    std::fprintf(stderr, "aax-host: %s\n", e.what());
   } catch (...) {
-    return Fail("an unexpected failure");
+    std::fputs("aax-host: an unexpected failure\n", stderr);
   }
+  return 1;
 }
 
 // The summary is part of the result: a standard output that could not take it fails the run.

@@ -1,12 +1,23 @@
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <system_error>
+
+#include <cli/Interruptions.h>
 
 #include "Interruption.h"
+
+// The interruptions are taken by a thread of their own, waiting in sigwait, rather than by a handler: a
+// handler runs on a thread that has them unblocked, and every thread that thread starts (a module's worker)
+// would inherit the mask and could take them in turn. So the main thread keeps them blocked, and so does
+// every thread started after it; the waiting thread removes the temporaries under the lock each step of
+// committing holds, as the console's thread does on Windows, then ends the process by the signal.
 
 namespace cli::detail {
 
@@ -32,10 +43,16 @@ struct Slot {
   int folder = AT_FDCWD;
   char path[PATH_MAX];
 };
-static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states");
 
 Slot gSlots[kSlots];
-thread_local sigset_t gHeldFrom;
+
+// Held by each step that registers, closes, commits or removes a temporary, and taken for good by the
+// interruption, so no step is under way while the temporaries are removed and none starts after.
+pthread_mutex_t gLock = PTHREAD_MUTEX_INITIALIZER;
+
+// The thread that takes the interruptions, and the ones it waits for (those not ignored from the start).
+pthread_t gTaker;
+sigset_t gTaken;
 
 constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -46,35 +63,82 @@ sigset_t Interruptions() {
   return set;
 }
 
-void OnInterruption(int sig) {
+[[noreturn]] void EndBy(int sig) {
+  pthread_mutex_lock(&gLock);  // never given back
   for (Slot& s : gSlots) {
     if (s.state.load(std::memory_order_acquire) == kArmed) unlinkat(s.folder, s.path, 0);
   }
-  _exit(128 + sig);
+  // Ending by the signal itself, not by an exit status, tells a waiting shell to stop its loop.
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(sig, &byDefault, nullptr);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // not reached; the exit status a shell would show
+}
+
+void* TakeInterruptionsThread(void*) {
+  for (;;) {
+    int sig = 0;
+    if (sigwait(&gTaken, &sig) == 0) EndBy(sig);
+  }
+}
+
+// A thread that unblocked an interruption for itself (a module's may) passes it on to the thread that takes
+// them, and goes on undisturbed.
+void PassOn(int sig) { pthread_kill(gTaker, sig); }
+
+// 0 or the reason the taking thread could not be started.
+int Install() {
+  sigemptyset(&gTaken);
+  bool any = false;
+  for (int sig : kInterruptions) {
+    struct sigaction before {};
+    if (sigaction(sig, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+    sigaddset(&gTaken, sig);
+    any = true;
+  }
+  if (!any) return 0;
+  // Started with the interruptions blocked, as sigwait needs; the caller's own mask is left as it was.
+  const sigset_t all = Interruptions();
+  sigset_t callers;
+  pthread_sigmask(SIG_BLOCK, &all, &callers);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  // It only waits and removes files: a small stack keeps the tool's address space as it was.
+  pthread_attr_setstacksize(&attr, std::max<size_t>(PTHREAD_STACK_MIN, 64 * 1024));
+  const int err = pthread_create(&gTaker, &attr, &TakeInterruptionsThread, nullptr);
+  pthread_attr_destroy(&attr);
+  if (err == 0) {
+    pthread_detach(gTaker);
+    struct sigaction passOn {};
+    passOn.sa_handler = &PassOn;
+    passOn.sa_mask = all;
+    passOn.sa_flags = SA_RESTART;
+    for (int sig : kInterruptions)
+      if (sigismember(&gTaken, sig)) sigaction(sig, &passOn, nullptr);
+  }
+  pthread_sigmask(SIG_SETMASK, &callers, nullptr);
+  return err;
 }
 
 }  // namespace
 
 void RemoveTemporariesOnInterruption() {
   static const bool installed = [] {
-    struct sigaction action {};
-    action.sa_handler = &OnInterruption;
-    action.sa_mask = Interruptions();
-    for (int sig : kInterruptions) {
-      struct sigaction before {};
-      if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
-    }
+    if (const int err = Install()) throw std::system_error(err, std::generic_category(), "cannot prepare for interruptions");
     return true;
   }();
   (void)installed;
 }
 
-InterruptionsHeld::InterruptionsHeld() {
-  const sigset_t set = Interruptions();
-  pthread_sigmask(SIG_BLOCK, &set, &gHeldFrom);
-}
+InterruptionsHeld::InterruptionsHeld() { pthread_mutex_lock(&gLock); }
 
-InterruptionsHeld::~InterruptionsHeld() { pthread_sigmask(SIG_SETMASK, &gHeldFrom, nullptr); }
+InterruptionsHeld::~InterruptionsHeld() { pthread_mutex_unlock(&gLock); }
 
 int ArmTemporary(const std::string& path, FILE*) {
   int folder = AT_FDCWD;
@@ -109,3 +173,14 @@ void DisarmTemporary(int slot) {
 }
 
 }  // namespace cli::detail
+
+namespace cli {
+
+void TakeInterruptions() {
+  // Kept blocked here: the threads started from now on inherit the mask.
+  const sigset_t all = detail::Interruptions();
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  detail::RemoveTemporariesOnInterruption();
+}
+
+}  // namespace cli

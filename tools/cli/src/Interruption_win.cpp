@@ -3,6 +3,8 @@
 
 #include <cwchar>
 
+#include <cli/Interruptions.h>
+
 #include "Interruption.h"
 #include "WideFromUtf8.h"
 
@@ -86,3 +88,11 @@ void DisarmTemporary(int slot) {
 }
 
 }  // namespace cli::detail
+
+namespace cli {
+
+// The console's events come on a thread of their own, which takes the lock each step holds: no thread of the
+// tool is interrupted, so there is nothing to block.
+void TakeInterruptions() { detail::RemoveTemporariesOnInterruption(); }
+
+}  // namespace cli

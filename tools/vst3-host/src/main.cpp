@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
+#include <vector>
 
 #include <vst3/StringConvert.h>
 #include <vst3host/Plugin.h>
@@ -27,9 +30,7 @@ std::string Hex(const vst3::Uid& u) {
   return buf;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc < 2) {
     Usage();
     return 2;
@@ -158,4 +159,21 @@ int main(int argc, char** argv) {
   module.reset();
   std::printf("vst3-host: ok\n");
   return 0;
+}
+
+}  // namespace
+
+// Nothing leaves main as an exception: a failure, out of memory included, is reported and exits 1.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("vst3-host: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    // Printed as it is: a copy could need the memory that ran out.
+    std::fprintf(stderr, "vst3-host: %s\n", e.what());
+  } catch (...) {
+    std::fputs("vst3-host: an unexpected failure\n", stderr);
+  }
+  return 1;
 }

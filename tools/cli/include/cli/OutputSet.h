@@ -5,7 +5,7 @@
 // written straight into instead (`--state-out /dev/null`); a folder is refused; a symbolic link is followed
 // to the regular file it names, which is replaced as if named itself. Two outputs that are one file are
 // refused. An interrupted run (SIGINT, SIGTERM, SIGHUP; Ctrl-C or a closed console on Windows) removes its
-// temporaries and exits with 128 + the signal's number; temporaries that a killed run left of a target an
+// temporaries and ends by the signal (see Interruptions.h); temporaries that a killed run left of a target an
 // hour ago or more go when that target is next opened as an output, and no other file of its folder does.
 #include <cstdio>
 #include <string>
@@ -15,6 +15,7 @@ namespace cli {
 
 class OutputSet {
  public:
+  // Throws std::system_error when the interruptions cannot be prepared for (see cli::TakeInterruptions).
   OutputSet();
   // Closes every file and removes every temporary file not committed.
   ~OutputSet();

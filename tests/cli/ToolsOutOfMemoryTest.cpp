@@ -1,0 +1,70 @@
+// The command-line tools when memory runs out: under address-space limits from where they just load to where
+// they just succeed, each ends by exiting, with 0 or with 1 and the reason, never by an uncaught exception
+// (an abort); a run that fails keeps the old targets and leaves no temporary.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../support/CommandRun.h"
+#include "OutputFolder.h"
+
+namespace {
+
+using ToolsOutOfMemoryTest = OutputFolderTest;
+
+// Half a second of a 16-bit mono sine at 44.1 kHz.
+void WriteShortWav(const std::string& path) {
+  const uint32_t rate = 44100, frames = rate / 2, dataBytes = frames * 2;
+  std::ofstream f(path, std::ios::binary);
+  auto put = [&](uint32_t v, int bytes) { f.write(reinterpret_cast<const char*>(&v), bytes); };
+  f << "RIFF";
+  put(36 + dataBytes, 4);
+  f << "WAVEfmt ";
+  put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
+  f << "data";
+  put(dataBytes, 4);
+  for (uint32_t i = 0; i < frames; ++i) put(uint32_t(uint16_t(int16_t(8000 * std::sin(0.0627 * i)))), 2);
+}
+
+TEST_F(ToolsOutOfMemoryTest, NoToolEndsByAnExceptionWhenMemoryRunsOut) {
+  const std::string in = Path("in.wav"), out = Path("out.wav"), state = Path("state.bin");
+  WriteShortWav(in);
+  struct Tool {
+    const char* name;
+    std::string command;
+    std::vector<std::string> targets;
+  };
+  std::vector<Tool> tools = {
+      {"tarnel-render", std::string(std::getenv("TP_TARNEL_RENDER")) + " --in " + in + " --out " + out +
+                            " --state-out " + state, {out, state}},
+      {"vst3-host", std::string(std::getenv("TP_VST3_HOST")) + " " + std::getenv("TP_VST3_BUNDLE") + " --seconds 3", {}},
+  };
+  if (std::getenv("TP_AAX_HOST"))
+    tools.push_back({"aax-host", std::string(std::getenv("TP_AAX_HOST")) + " " + std::getenv("TP_AAX_BUNDLE") +
+                                     " --seconds 1 --out " + out, {out}});
+  // In KiB; below about 11 MiB the loader itself fails to map the tools' libraries.
+  for (int limit : {12000, 14000, 16000, 20000, 24000, 28000}) {
+    for (const Tool& tool : tools) {
+      const std::string what = std::string(tool.name) + " within " + std::to_string(limit) + " KiB";
+      for (const std::string& t : tool.targets) Write(t, "old");
+      const CommandResult r =
+          RunCommand("ulimit -v " + std::to_string(limit) + "; exec timeout 300 " + tool.command + " >/dev/null",
+                     Path("stderr.txt"));
+      // The loader refusing the tool's libraries is before any code of the tool runs.
+      if (r.status == 127 && r.err.find("error while loading shared libraries") != std::string::npos) continue;
+      ASSERT_TRUE(r.status == 0 || r.status == 1) << what << ": status " << r.status << "\n" << r.err;
+      if (r.status == 1) {
+        EXPECT_FALSE(r.err.empty()) << what << ": no reason given";
+      }
+      for (const std::string& t : tool.targets) EXPECT_EQ(Read(t) == "old", r.status == 1) << what << " " << t;
+      EXPECT_EQ(Temporaries(), 0) << what;
+    }
+  }
+}
+
+}  // namespace
