@@ -82,6 +82,8 @@ class HostedTarget : public RenderTarget {
     mContext.projectTimeSamples = mPosition;
     mContext.projectTimeMusic = static_cast<double>(mPosition) / mContext.sampleRate * mContext.tempo / 60.0;
     const tresult r = mPlugin->ProcessBlock(ins, mBusChannels, outs, mBusChannels, n, &mChanges, &mContext);
+    if (r == kOutOfMemory)
+      throw RenderFailure{"the plug-in ran out of memory in a block of " + std::to_string(n) + " samples", 1};
     if (r != kResultOk) throw RenderFailure{"the plug-in refused a block of " + std::to_string(n) + " samples", 1};
     mChanges.Clear();
     mPosition += n;
