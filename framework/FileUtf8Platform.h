@@ -24,4 +24,8 @@ bool HardLinkUtf8(const char* existing, const char* name);
 // The longest file name, in UTF-8 bytes, that the file system of folder takes.
 size_t NameLimitBytes(const char* folder);
 
+// POSIX only (FileUtf8_posix.cpp): opens folder, close-on-exec, only to name what is in it to the *at calls,
+// so search permission is enough where the system can open a folder so. -1 with errno when it cannot.
+int OpenFolderToName(const char* folder);
+
 }  // namespace fx

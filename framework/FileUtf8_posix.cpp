@@ -17,14 +17,15 @@
 
 namespace fx {
 
-namespace {
-
-// Opened only to name what is in it: search permission is enough where the system can open a folder so.
+int OpenFolderToName(const char* folder) {
 #ifdef O_PATH
-constexpr int kFolderOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  return open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
 #else
-constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  return open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #endif
+}
+
+namespace {
 
 // A path as the *at calls take it. The system takes a path of fewer than PATH_MAX bytes whole; a longer one
 // (the temporary of a target whose path nearly fills PATH_MAX is 21 bytes longer) is reached through its
@@ -42,7 +43,7 @@ class AtPath {
       return;
     }
     const std::string folder = slash == path ? std::string("/") : std::string(path, slash);
-    mFolder = open(folder.c_str(), kFolderOpenFlags);
+    mFolder = OpenFolderToName(folder.c_str());
     if (mFolder < 0) return;
     mDir = mFolder;
     mName = slash + 1;

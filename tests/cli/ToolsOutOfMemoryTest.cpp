@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/CommandRun.h"
+#include "../support/ToolInputs.h"
 #include "OutputFolder.h"
 
 namespace {
@@ -21,14 +22,11 @@ using ToolsOutOfMemoryTest = OutputFolderTest;
 void WriteShortWav(const std::string& path) {
   const uint32_t rate = 44100, frames = rate / 2, dataBytes = frames * 2;
   std::ofstream f(path, std::ios::binary);
-  auto put = [&](uint32_t v, int bytes) { f.write(reinterpret_cast<const char*>(&v), bytes); };
-  f << "RIFF";
-  put(36 + dataBytes, 4);
-  f << "WAVEfmt ";
-  put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
-  f << "data";
-  put(dataBytes, 4);
-  for (uint32_t i = 0; i < frames; ++i) put(uint32_t(uint16_t(int16_t(8000 * std::sin(0.0627 * i)))), 2);
+  PutMono16WavHeader(f, rate, dataBytes);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const uint16_t sample = uint16_t(int16_t(8000 * std::sin(0.0627 * i)));
+    f.write(reinterpret_cast<const char*>(&sample), 2);
+  }
 }
 
 TEST_F(ToolsOutOfMemoryTest, NoToolEndsByAnExceptionWhenMemoryRunsOut) {

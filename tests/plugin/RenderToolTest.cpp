@@ -27,6 +27,7 @@
 #include <sndfile.h>
 
 #include "../support/CommandRun.h"
+#include "../support/ToolInputs.h"
 #include "AudioFile.h"
 #include "FileUtf8.h"
 #include "StateLimits.h"
@@ -480,6 +481,18 @@ TEST(RenderTool, OutputsThatAreOneFileAreRefused) {
   }
 }
 
+// A WAV of hours of silence at 8 kHz, held sparse: a render of it is still under way when a test stops it.
+std::string HoursOfSilence(const fs::path& folder, const char* name = "hours.wav") {
+  const std::string in = (folder / name).string();
+  const uint32_t dataBytes = 1u << 30;
+  {
+    std::ofstream f(in, std::ios::binary);
+    PutMono16WavHeader(f, 8000, dataBytes);
+  }
+  fs::resize_file(in, 44 + uint64_t(dataBytes));
+  return in;
+}
+
 // Outputs whose paths nearly fill PATH_MAX are written, though their temporaries' paths pass it, and those
 // temporaries go when the render is interrupted; a longer path, or a name longer than the file system takes,
 // is refused with that reason before anything is rendered.
@@ -504,19 +517,7 @@ TEST(RenderTool, OutputPathsUpToTheSystemLimitAreWrittenAndLongerOnesRefused) {
   EXPECT_TRUE(TemporariesIn(deep).empty());
 
   // Interrupted once both temporaries stand: it ends by the interruption, and leaves the old targets alone.
-  const std::string hours = (WorkDir() / "deep-hours.wav").string();
-  {
-    const uint32_t dataBytes = 1u << 30, rate = 8000;
-    std::ofstream f(hours, std::ios::binary);
-    auto put = [&](uint32_t v, int bytes) { f.write(reinterpret_cast<const char*>(&v), bytes); };
-    f << "RIFF";
-    put(36 + dataBytes, 4);
-    f << "WAVEfmt ";
-    put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
-    f << "data";
-    put(dataBytes, 4);
-  }
-  fs::resize_file(hours, 44 + (uint64_t(1) << 30));
+  const std::string hours = HoursOfSilence(WorkDir(), "deep-hours.wav");
   std::ofstream(out, std::ios::binary) << "old render";
   std::ofstream(state, std::ios::binary) << "old state";
   BackgroundCommand tool({std::getenv("TARNEL_RENDER"), "--in", hours, "--out", out, "--state-out", state},
@@ -525,9 +526,7 @@ TEST(RenderTool, OutputPathsUpToTheSystemLimitAreWrittenAndLongerOnesRefused) {
   ASSERT_TRUE(WaitUntil([&] { return TemporariesIn(deep).size() == 2; }, std::chrono::seconds(120)));
   ASSERT_TRUE(tool.Signal(SIGTERM));
   const int status = tool.Wait(std::chrono::seconds(60));
-  EXPECT_TRUE(status >= 0 && ((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ||
-                              (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM)))
-      << "status " << status;
+  EXPECT_TRUE(status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   EXPECT_TRUE(TemporariesIn(deep).empty());
   EXPECT_EQ(FileText(out), "old render");
   EXPECT_EQ(FileText(state), "old state");
@@ -566,24 +565,6 @@ TEST(RenderTool, TheLongestOutputNamesAreWritten) {
   EXPECT_EQ(b.Frames(), static_cast<long>(0.3 * 44100));
   EXPECT_GT(fs::file_size(state), 0u);
   EXPECT_EQ(Temporaries(), 0);
-}
-
-// A WAV of hours of silence at 8 kHz, held sparse: a render of it is still under way when a test stops it.
-std::string HoursOfSilence(const fs::path& folder) {
-  const std::string in = (folder / "hours.wav").string();
-  const uint32_t dataBytes = 1u << 30, rate = 8000;
-  {
-    std::ofstream f(in, std::ios::binary);
-    auto put = [&](uint32_t v, int bytes) { f.write(reinterpret_cast<const char*>(&v), bytes); };
-    f << "RIFF";
-    put(36 + dataBytes, 4);
-    f << "WAVEfmt ";
-    put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
-    f << "data";
-    put(dataBytes, 4);
-  }
-  fs::resize_file(in, 44 + uint64_t(dataBytes));
-  return in;
 }
 
 // Interrupted mid-render, the tool removes both temporaries, keeps the old targets and ends by the signal

@@ -11,6 +11,7 @@
 
 #include <cli/Interruptions.h>
 
+#include "FileUtf8Platform.h"
 #include "Interruption.h"
 
 // The interruptions are taken by a thread of their own, waiting in sigwait, rather than by a handler: a
@@ -25,13 +26,6 @@ namespace {
 
 // A run writes a few outputs; more at once than this is refused rather than left behind.
 constexpr int kSlots = 16;
-
-// Opened only to name what is in it: search permission is enough where the system can open a folder so.
-#ifdef O_PATH
-constexpr int kFolderOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
 
 enum SlotState : int { kFree, kClaimed, kArmed };
 
@@ -146,7 +140,7 @@ int ArmTemporary(const std::string& path, FILE*) {
   if (path.size() >= PATH_MAX) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash >= PATH_MAX || path.size() - slash > PATH_MAX) return -1;
-    folder = open(slash == 0 ? "/" : path.substr(0, slash).c_str(), kFolderOpenFlags);
+    folder = fx::OpenFolderToName(slash == 0 ? "/" : path.substr(0, slash).c_str());
     if (folder < 0) return -1;
     name = path.substr(slash + 1);
   }

@@ -10,19 +10,13 @@
 #include <cstring>
 
 #include "FileUtf8.h"
+#include "FileUtf8Platform.h"
 #include "Interruption.h"
 #include "OutputTarget.h"
 
 namespace cli::detail {
 
 namespace {
-
-// Opened only to name what is in it: search permission is enough where the system can open a folder so.
-#ifdef O_PATH
-constexpr int kFolderOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
 
 // The folder part of a path ("." for a bare name) and its final name.
 std::string FolderOf(const std::string& path) {
@@ -143,7 +137,7 @@ bool NamesAreOneInFolder(const std::string& a, const std::string& b) {
   // The folder compares names as it does when they are made; its rules (letter case, Unicode case and forms)
   // differ from one file system to the next. So a temporary of a is made, and looked up under b's name with
   // the temporary's own ending: found, the folder takes the two names for one.
-  const int dir = open(folder.c_str(), kFolderOpenFlags);
+  const int dir = fx::OpenFolderToName(folder.c_str());
   if (dir < 0) return false;
   const NameLookUp fake = gNameLookUp.load(std::memory_order_acquire);
   auto lookUp = [&](const std::string& name, uint64_t& volume, uint64_t& file) {
