@@ -8,10 +8,10 @@
 namespace fx {
 
 // Files named by UTF-8 paths, on every platform (Windows converts them to its UTF-16 calls).
-// On POSIX, PathKindUtf8, CreateNewFileUtf8, ReplaceFileUtf8 and RemoveFileUtf8 also take a path too long for
-// the system to take whole (PATH_MAX bytes or more) whose folder's path is shorter: they reach it through the
-// folder. So the temporary of a target whose path nearly fills that limit, 21 bytes longer, is made,
-// looked at, committed and removed.
+// On POSIX, PathKindUtf8, CreateNewFileUtf8, ReplaceFileUtf8, RemoveFileUtf8 and LinkTemporaryBeside also take
+// a path too long for the system to take whole (PATH_MAX bytes or more) whose folder's path is shorter: they
+// reach it through the folder. So the temporary of a target whose path nearly fills that limit, 21 bytes
+// longer, is made, looked at, committed and removed, and the old target kept meanwhile.
 
 // fopen with a UTF-8 path; null on failure (errno set).
 FILE* OpenFileUtf8(const char* path, const char* mode);

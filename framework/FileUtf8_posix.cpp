@@ -176,7 +176,10 @@ void RemoveStaleTemporariesNamed(const char* folder, const char* namePrefix, int
 
 bool HardLinkUtf8(const char* existing, const char* name) {
   // No AT_SYMLINK_FOLLOW: a link planted at existing gets a second name itself, and nothing it leads to does.
-  return linkat(AT_FDCWD, existing, AT_FDCWD, name, 0) == 0;
+  const AtPath from(existing);
+  if (!from.Ok()) return false;
+  const AtPath to(name);
+  return to.Ok() && linkat(from.Dir(), from.Name(), to.Dir(), to.Name(), 0) == 0;
 }
 
 bool SystemRandomBits(uint64_t& bits) { return getentropy(&bits, sizeof(bits)) == 0; }
