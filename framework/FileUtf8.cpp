@@ -99,28 +99,45 @@ void SetTemporaryBitsSource(TemporaryBitsSource source) {
 
 void SetFileStepCheck(FileStepCheck check) { fileStepCheck.store(check, std::memory_order_release); }
 
-FILE* CreateTemporaryBeside(const char* target, std::string& tempPath) {
-  tempPath.clear();
+namespace {
+
+// Tries make on fresh temporary names of target until one is free: make returns true once it has made
+// something at the name, false with errno (EEXIST: something stands there, so another name is tried). On
+// success path holds the name; false with errno otherwise.
+template <typename Make>
+bool MakeAtFreshTemporaryName(const char* target, std::string& path, Make make) {
+  path.clear();
   if (!target || target[0] == '\0') {
     errno = EINVAL;
-    return nullptr;
+    return false;
   }
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     uint64_t bits = 0;
     if (!NextTemporaryBits(bits)) {
       errno = EIO;
-      return nullptr;
+      return false;
     }
     std::string candidate = TemporaryNameFor(target, bits);
     errno = 0;
-    if (FILE* f = CreateNewFileUtf8(candidate.c_str())) {
-      tempPath.swap(candidate);
-      return f;
+    if (make(candidate)) {
+      path.swap(candidate);
+      return true;
     }
-    if (errno != EEXIST) return nullptr;
+    if (errno != EEXIST) return false;
   }
   errno = EEXIST;
-  return nullptr;
+  return false;
+}
+
+}  // namespace
+
+FILE* CreateTemporaryBeside(const char* target, std::string& tempPath) {
+  FILE* f = nullptr;
+  MakeAtFreshTemporaryName(target, tempPath, [&](const std::string& name) {
+    f = CreateNewFileUtf8(name.c_str());
+    return f != nullptr;
+  });
+  return f;
 }
 
 bool CommitTemporaryUtf8(const char* temp, const char* target) {
@@ -145,28 +162,9 @@ bool CommitTemporaryUtf8(const char* temp, const char* target) {
 }
 
 bool LinkTemporaryBeside(const char* target, std::string& linkPath) {
-  linkPath.clear();
-  if (!target || target[0] == '\0') {
-    errno = EINVAL;
-    return false;
-  }
-  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    uint64_t bits = 0;
-    if (!NextTemporaryBits(bits)) {
-      errno = EIO;
-      return false;
-    }
-    std::string candidate = TemporaryNameFor(target, bits);
-    errno = 0;
-    if (StepRefused(FileStep::Link, target, candidate.c_str())) return false;
-    if (HardLinkUtf8(target, candidate.c_str())) {
-      linkPath.swap(candidate);
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  errno = EEXIST;
-  return false;
+  return MakeAtFreshTemporaryName(target, linkPath, [&](const std::string& name) {
+    return !StepRefused(FileStep::Link, target, name.c_str()) && HardLinkUtf8(target, name.c_str());
+  });
 }
 
 void RemoveStaleTemporariesOf(const char* target, int64_t minAgeSeconds) {
