@@ -1,3 +1,9 @@
+# The plug-in's settings (preferences, user presets) that tests make go to a folder of the build's own, never
+# to the user's: every test's environment names it (a test that wants a folder of its own sets one itself).
+set(TP_TEST_SETTINGS ${CMAKE_BINARY_DIR}/test-settings)
+file(MAKE_DIRECTORY ${TP_TEST_SETTINGS})
+set(TP_SETTINGS_ENV XDG_CONFIG_HOME=${TP_TEST_SETTINGS})
+
 # tp_add_gtest(NAME <name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
 #              [PYREFS <python scripts...>] [ENV <VAR=value...>] [TIMEOUT <s>])
 #
@@ -17,7 +23,7 @@ function(tp_add_gtest)
     set(T_TIMEOUT 600)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set(env ${T_ENV})
+  set(env ${TP_SETTINGS_ENV} ${T_ENV})
   if(T_PYREFS)
     set(refdir ${CMAKE_CURRENT_BINARY_DIR}/ref/${T_NAME})
     set(i 0)
@@ -65,7 +71,7 @@ function(tp_add_fuzzer)
     endif()
     add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${args})
     math(EXPR limit "${TP_FUZZ_SECONDS} * 2 + 300")
-    set_tests_properties(${F_NAME} PROPERTIES LABELS "fuzz" TIMEOUT ${limit})
+    set_tests_properties(${F_NAME} PROPERTIES LABELS "fuzz" TIMEOUT ${limit} ENVIRONMENT "${TP_SETTINGS_ENV}")
   else()
     target_sources(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/FuzzDriver.cpp)
     if(F_CORPUS)
@@ -74,7 +80,7 @@ function(tp_add_fuzzer)
       set(corpus "")
     endif()
     add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${corpus})
-    set_tests_properties(${F_NAME} PROPERTIES LABELS "fuzz" TIMEOUT 600 ENVIRONMENT "WINEDEBUG=-all")
+    set_tests_properties(${F_NAME} PROPERTIES LABELS "fuzz" TIMEOUT 600 ENVIRONMENT "WINEDEBUG=-all;${TP_SETTINGS_ENV}")
   endif()
 endfunction()
 
@@ -91,7 +97,7 @@ function(tp_add_command_test)
            COMMAND ${CMAKE_COMMAND} -DSTATUS=${C_STATUS} "-DSTDOUT=${C_STDOUT}" "-DSTDERR=${C_STDERR}" "-DKEEP=${C_KEEP}"
                    -P ${PROJECT_SOURCE_DIR}/tests/support/CheckCommand.cmake
                    -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${tool}> ${C_COMMAND})
-  set(env ${C_ENV})
+  set(env ${TP_SETTINGS_ENV} ${C_ENV})
   list(APPEND env WINEDEBUG=-all)
   set_tests_properties(${C_NAME} PROPERTIES LABELS unit TIMEOUT 300 ENVIRONMENT "${env}")
 endfunction()

@@ -102,6 +102,8 @@ TEST(Folders, LinuxFoldersFollowXdgConfigHome) {
     EXPECT_EQ(Settings("TarnelPelvane"), "/tmp/tp-home/.config/TarnelPelvane");
     EXPECT_EQ(Text(&BrowserCacheFolder), "/tmp/tp-home/.config/Tarnel/WebViewCache");
   }
+  // Whatever the environment the test runs in names.
+  ScopedEnv config("XDG_CONFIG_HOME", nullptr);
   EXPECT_EQ(Text(&DesktopFolder), "/tmp/tp-home/Desktop");
   EXPECT_EQ(Text(&UserHomeFolder), "/tmp/tp-home");
   EXPECT_EQ(Settings(nullptr), "/tmp/tp-home/.config/");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/CommandRun.h"
+#include "../support/PrivateSettings.h"  // the tools' instances keep their preferences there, not in the user's
 #include "../support/ToolInputs.h"
 #include "OutputFolder.h"
 
