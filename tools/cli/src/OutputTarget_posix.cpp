@@ -28,11 +28,6 @@ std::string FinalName(const std::string& path) {
   return path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
-size_t NameLimit(const std::string& folder) {
-  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
-  return limit > 0 ? size_t(limit) : 255;
-}
-
 // Why the system refuses a path as too long (ENAMETOOLONG): the whole path, or the first name in it that is
 // longer than its folder's file system takes.
 std::string TooLong(const std::string& path) {
@@ -43,7 +38,7 @@ std::string TooLong(const std::string& path) {
     size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
     const std::string folder = start == 0 ? "." : start == 1 ? "/" : path.substr(0, start - 1);
-    const size_t limit = NameLimit(folder), length = end - start;
+    const size_t limit = fx::NameLimitBytes(folder.c_str()), length = end - start;
     if (length > limit)
       return std::string(end == path.size() ? "its name is " : "the name of a folder in its path is ") +
              std::to_string(length) + " bytes long, longer than the " + std::to_string(limit) +
@@ -122,10 +117,8 @@ bool IdentifyTarget(const std::string& path, TargetIdentity& id) {
   if (errno != ENOENT) return false;
   // Not there yet: where it would be made. Its folder's identity catches "x", "./x", "a/../x" and a linked
   // folder alike.
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  if (stat(folder.c_str(), &st) != 0) return false;
-  id = {uint64_t(st.st_dev), uint64_t(st.st_ino), path.substr(slash == std::string::npos ? 0 : slash + 1)};
+  if (stat(FolderOf(path).c_str(), &st) != 0) return false;
+  id = {uint64_t(st.st_dev), uint64_t(st.st_ino), FinalName(path)};
   return !id.name.empty();
 }
 
@@ -162,7 +155,7 @@ bool NamesAreOneInFolder(const std::string& a, const std::string& b) {
       // as it would (ASCII letters; the cases of other scripts are not told apart then).
       const bool lent = tempName.size() > nameA.size() && tempName.compare(0, nameA.size(), nameA) == 0;
       const std::string ending = lent ? tempName.substr(nameA.size()) : std::string();
-      const bool whole = lent && nameB.size() + ending.size() <= NameLimit(folder);
+      const bool whole = lent && nameB.size() + ending.size() <= fx::NameLimitBytes(folder.c_str());
       const std::string other = whole ? nameB + ending : SwappedCase(tempName);
       uint64_t volume = 0, file = 0;
       one = known && lookUp(other, volume, file) && volume == uint64_t(made.st_dev) && file == uint64_t(made.st_ino) &&
