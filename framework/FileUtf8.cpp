@@ -13,7 +13,9 @@ namespace fx {
 namespace {
 
 constexpr char kTemporaryMark[] = ".tmp-";
+constexpr char kKeptMark[] = ".old-";
 constexpr size_t kTemporaryMarkLength = sizeof(kTemporaryMark) - 1;
+static_assert(sizeof(kKeptMark) == sizeof(kTemporaryMark), "both patterns take the same room");
 constexpr size_t kTemporaryDigits = 16;
 
 // A clash with 64 random bits means something is planting names; a few tries are enough for chance.
@@ -57,9 +59,8 @@ bool NextTemporaryBits(uint64_t& bits) {
   return SystemRandomBits(bits);
 }
 
-}  // namespace
-
-std::string TemporaryNameFor(const char* target, uint64_t bits) {
+// The name beside target made of its name (or the start a long one lends), mark and the bits as digits.
+std::string NameBeside(const char* target, const char* mark, uint64_t bits) {
   char digits[kTemporaryDigits + 1];
   std::snprintf(digits, sizeof(digits), "%016llx", static_cast<unsigned long long>(bits));
   const std::string path = target ? target : "";
@@ -73,8 +74,21 @@ std::string TemporaryNameFor(const char* target, uint64_t bits) {
     keep = std::min(keep, limit > reserve ? limit - reserve : size_t(1));
     while (keep > 1 && (static_cast<unsigned char>(path[nameStart + keep]) & 0xC0) == 0x80) --keep;
   }
-  return path.substr(0, nameStart + keep) + kTemporaryMark + digits;
+  return path.substr(0, nameStart + keep) + mark + digits;
 }
+
+// Whether name ends in mark and the digits, with at least one character of the target's own name before.
+bool HasPattern(const char* name, const char* mark) {
+  size_t head = 0;
+  return EndsInTemporaryDigits(name, head) && head >= 1 + kTemporaryMarkLength &&
+         std::memcmp(name + head - kTemporaryMarkLength, mark, kTemporaryMarkLength) == 0;
+}
+
+}  // namespace
+
+std::string TemporaryNameFor(const char* target, uint64_t bits) { return NameBeside(target, kTemporaryMark, bits); }
+
+std::string KeptNameFor(const char* target, uint64_t bits) { return NameBeside(target, kKeptMark, bits); }
 
 bool EndsInTemporaryDigits(const char* name, size_t& head) {
   const size_t length = name ? std::strlen(name) : 0;
@@ -86,12 +100,9 @@ bool EndsInTemporaryDigits(const char* name, size_t& head) {
   return true;
 }
 
-bool IsTemporaryName(const char* name) {
-  size_t head = 0;
-  // At least one character of the target's own name comes before the mark.
-  return EndsInTemporaryDigits(name, head) && head >= 1 + kTemporaryMarkLength &&
-         std::memcmp(name + head - kTemporaryMarkLength, kTemporaryMark, kTemporaryMarkLength) == 0;
-}
+bool IsTemporaryName(const char* name) { return HasPattern(name, kTemporaryMark); }
+
+bool IsKeptName(const char* name) { return HasPattern(name, kKeptMark); }
 
 void SetTemporaryBitsSource(TemporaryBitsSource source) {
   temporaryBitsSource.store(source, std::memory_order_release);
@@ -105,7 +116,7 @@ namespace {
 // something at the name, false with errno (EEXIST: something stands there, so another name is tried). On
 // success path holds the name; false with errno otherwise.
 template <typename Make>
-bool MakeAtFreshTemporaryName(const char* target, std::string& path, Make make) {
+bool MakeAtFreshName(const char* target, const char* mark, std::string& path, Make make) {
   path.clear();
   if (!target || target[0] == '\0') {
     errno = EINVAL;
@@ -117,7 +128,7 @@ bool MakeAtFreshTemporaryName(const char* target, std::string& path, Make make) 
       errno = EIO;
       return false;
     }
-    std::string candidate = TemporaryNameFor(target, bits);
+    std::string candidate = NameBeside(target, mark, bits);
     errno = 0;
     if (make(candidate)) {
       path.swap(candidate);
@@ -133,7 +144,7 @@ bool MakeAtFreshTemporaryName(const char* target, std::string& path, Make make) 
 
 FILE* CreateTemporaryBeside(const char* target, std::string& tempPath) {
   FILE* f = nullptr;
-  MakeAtFreshTemporaryName(target, tempPath, [&](const std::string& name) {
+  MakeAtFreshName(target, kTemporaryMark, tempPath, [&](const std::string& name) {
     f = CreateNewFileUtf8(name.c_str());
     return f != nullptr;
   });
@@ -161,9 +172,21 @@ bool CommitTemporaryUtf8(const char* temp, const char* target) {
   return false;
 }
 
-bool LinkTemporaryBeside(const char* target, std::string& linkPath) {
-  return MakeAtFreshTemporaryName(target, linkPath, [&](const std::string& name) {
+bool LinkKeptBeside(const char* target, std::string& keptPath) {
+  return MakeAtFreshName(target, kKeptMark, keptPath, [&](const std::string& name) {
     return !StepRefused(FileStep::Link, target, name.c_str()) && HardLinkUtf8(target, name.c_str());
+  });
+}
+
+bool ReserveKeptBeside(const char* target, std::string& keptPath) {
+  return MakeAtFreshName(target, kKeptMark, keptPath, [&](const std::string& name) {
+    FILE* f = CreateNewFileUtf8(name.c_str());
+    if (!f) return false;
+    if (std::fclose(f) == 0) return true;
+    const int error = errno;
+    RemoveFileUtf8(name.c_str());
+    errno = error == EEXIST ? EIO : error;
+    return false;
   });
 }
 

@@ -8,7 +8,7 @@
 namespace fx {
 
 // Files named by UTF-8 paths, on every platform (Windows converts them to its UTF-16 calls).
-// On POSIX, PathKindUtf8, CreateNewFileUtf8, ReplaceFileUtf8, RemoveFileUtf8 and LinkTemporaryBeside also take
+// On POSIX, PathKindUtf8, CreateNewFileUtf8, ReplaceFileUtf8, RemoveFileUtf8, LinkKeptBeside and ReserveKeptBeside also take
 // a path too long for the system to take whole (PATH_MAX bytes or more) whose folder's path is shorter: they
 // reach it through the folder. So the temporary of a target whose path nearly fills that limit, 21 bytes
 // longer, is made, looked at, committed and removed, and the old target kept meanwhile.
@@ -80,14 +80,27 @@ constexpr int64_t kStaleTemporarySeconds = 60 * 60;
 // that cannot be looked at.
 void RemoveStaleTemporariesOf(const char* target, int64_t minAgeSeconds = kStaleTemporarySeconds);
 
-// Gives the regular file at target a second name beside it, of the temporaries' pattern (TemporaryNameFor
-// with random bits), made exclusively and without following a link at target, retrying on a clash as
-// CreateTemporaryBeside does. Renamed back over target, it puts back what target held: it keeps the old file
-// while a new one takes its place. False (errno set) where the file system or its owner allows no second name.
-bool LinkTemporaryBeside(const char* target, std::string& linkPath);
+// An old target is kept under a name of its own pattern while a new file takes its place:
+// KeptNameFor(target, bits) is "<target>.old-" followed by 16 lowercase hexadecimal digits (a long target name
+// lends only its start, as for a temporary). No sweep ever removes such a file, whatever its age: it may hold
+// the only copy of what the target held. The writer that made it removes it once the target is in place.
+std::string KeptNameFor(const char* target, uint64_t bits);
+
+// Whether a file name (no folder) has the pattern of KeptNameFor.
+bool IsKeptName(const char* name);
+
+// Gives the regular file at target a second name beside it, of the kept pattern (KeptNameFor with random
+// bits), made exclusively and without following a link at target, retrying on a clash as
+// CreateTemporaryBeside does. Renamed back over target, it puts back what target held. False (errno set)
+// where the file system or its owner allows no second name.
+bool LinkKeptBeside(const char* target, std::string& keptPath);
+
+// Takes a fresh name of the kept pattern for target, exclusively, with an empty file standing at it: the place
+// to rename the old target aside to where it can have no second name. False (errno set) on failure.
+bool ReserveKeptBeside(const char* target, std::string& keptPath);
 
 // For tests only: a check called before each rename of CommitTemporaryUtf8 (step Replace: from is renamed
-// over to) and each link of LinkTemporaryBeside (step Link: to becomes a second name of from). A nonzero
+// over to) and each link of LinkKeptBeside (step Link: to becomes a second name of from). A nonzero
 // result makes that step fail with it as errno, touching nothing. Null: no check.
 enum class FileStep { Replace, Link };
 using FileStepCheck = int (*)(FileStep step, const char* from, const char* to);

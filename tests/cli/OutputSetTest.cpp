@@ -120,8 +120,8 @@ int FailChosenSteps(fx::FileStep step, const char* from, const char* to) {
 }
 
 // When one replacement fails, the targets replaced before it are put back as they were, and a target that
-// did not exist is gone again: all or none, to the last rename. The old files were kept under temporaries'
-// names meanwhile (second names, or renamed aside where there are none), and none of those is left.
+// did not exist is gone again: all or none, to the last rename. The old files were kept under names of their
+// own meanwhile (second names, or renamed aside where there are none), and none of those is left.
 TEST_F(OutputSetTest, AFailedReplacementPutsBackTheTargetsReplacedBeforeIt) {
   const struct {
     const char* what;
@@ -202,7 +202,21 @@ TEST_F(OutputSetTest, AReplacementThatCannotBePutBackIsReported) {
   EXPECT_EQ(planted::FromUtf8(kept).parent_path(), dir);
   EXPECT_EQ(Read(Path("out.wav")), "new out");
   EXPECT_EQ(Read(Path("state.bin")), "old state");
-  EXPECT_EQ(Temporaries(), 1) << Listing();
+  EXPECT_TRUE(fx::IsKeptName(planted::Utf8(planted::FromUtf8(kept).filename()).c_str())) << kept;
+  EXPECT_EQ(Temporaries(), 0) << Listing();
+
+  // The user mends the cause and runs again: the kept file carries the old file's time, hours old, yet no
+  // run takes it for a leftover of its own.
+  fx::SetFileStepCheck(nullptr);
+  ASSERT_TRUE(planted::SetWrittenSecondsAgo(planted::FromUtf8(kept), 3 * 60 * 60));
+  cli::OutputSet again;
+  FILE* out2 = again.Open(Path("out.wav"), true, error);
+  FILE* state2 = again.Open(Path("state.bin"), false, error);
+  ASSERT_TRUE(out2 && state2) << error;
+  std::fputs("newer out", out2);
+  ASSERT_TRUE(again.Commit(error)) << error;
+  EXPECT_EQ(Read(kept), "old out");
+  EXPECT_EQ(Read(Path("out.wav")), "newer out");
 }
 
 #ifdef _WIN32

@@ -125,18 +125,20 @@ TEST_F(FileUtf8, TemporaryGivesUpAfterBoundedClashes) {
 }
 
 // A second name keeps the old file while a new one takes the target's place; it is made only where nothing
-// stands, like a temporary.
-TEST_F(FileUtf8, LinkKeepsTheOldFileUnderATemporaryName) {
+// stands, like a temporary, under a pattern of its own that no sweep takes for a temporary.
+TEST_F(FileUtf8, LinkKeepsTheOldFileUnderAKeptName) {
   const fs::path target = inside / "state.bin";
   for (const Planted& p : Plantable()) {
     PlannedTemporaryNames names({1, 2, 3});
     WriteAll(target, "old");
-    const fs::path first = FromUtf8(Temp(target, 1));
+    const fs::path first = FromUtf8(fx::KeptNameFor(Utf8(target).c_str(), 1));
     ASSERT_TRUE(p.plant(first, outside)) << p.what;
     const std::string before = Describe(first);
     std::string kept;
-    ASSERT_TRUE(fx::LinkTemporaryBeside(Utf8(target).c_str(), kept)) << p.what << ": " << std::strerror(errno);
-    EXPECT_EQ(kept, Temp(target, 2)) << p.what;
+    ASSERT_TRUE(fx::LinkKeptBeside(Utf8(target).c_str(), kept)) << p.what << ": " << std::strerror(errno);
+    EXPECT_EQ(kept, fx::KeptNameFor(Utf8(target).c_str(), 2)) << p.what;
+    EXPECT_TRUE(fx::IsKeptName(Utf8(FromUtf8(kept).filename()).c_str())) << kept;
+    EXPECT_FALSE(fx::IsTemporaryName(Utf8(FromUtf8(kept).filename()).c_str())) << kept;
     EXPECT_EQ(Describe(first), before) << p.what;
     EXPECT_EQ(ReadAll(outside), "not yours") << p.what;
     std::string temp;
@@ -145,13 +147,16 @@ TEST_F(FileUtf8, LinkKeepsTheOldFileUnderATemporaryName) {
     std::fputs("new", f);
     std::fclose(f);
     ASSERT_TRUE(fx::CommitTemporaryUtf8(temp.c_str(), Utf8(target).c_str()));
+    // However old, a kept file is nobody's leftover: it may hold the only copy of the old content.
+    ASSERT_TRUE(planted::SetWrittenSecondsAgo(FromUtf8(kept), 72 * 60 * 60));
+    fx::RemoveStaleTemporariesOf(Utf8(target).c_str(), 0);
     EXPECT_EQ(ReadAll(FromUtf8(kept)), "old") << p.what;
     EXPECT_EQ(ReadAll(target), "new") << p.what;
     for (const auto& e : fs::directory_iterator(inside)) fs::remove_all(e.path());
   }
   std::string kept = "left over";
   errno = 0;
-  EXPECT_FALSE(fx::LinkTemporaryBeside(Utf8(target).c_str(), kept));
+  EXPECT_FALSE(fx::LinkKeptBeside(Utf8(target).c_str(), kept));
   EXPECT_EQ(errno, ENOENT);
   EXPECT_TRUE(kept.empty());
 }

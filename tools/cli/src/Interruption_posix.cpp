@@ -134,21 +134,27 @@ InterruptionsHeld::InterruptionsHeld() { pthread_mutex_lock(&gLock); }
 
 InterruptionsHeld::~InterruptionsHeld() { pthread_mutex_unlock(&gLock); }
 
+// Allocates nothing: it runs once a temporary exists, and memory running out must not leave it unarmed.
 int ArmTemporary(const std::string& path, FILE*) {
   int folder = AT_FDCWD;
-  std::string name = path;
+  const char* name = path.c_str();
   if (path.size() >= PATH_MAX) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash >= PATH_MAX || path.size() - slash > PATH_MAX) return -1;
-    folder = fx::OpenFolderToName(slash == 0 ? "/" : path.substr(0, slash).c_str());
+    char folderPath[PATH_MAX];
+    const size_t length = slash == 0 ? 1 : slash;
+    std::memcpy(folderPath, path.data(), length);
+    folderPath[length] = '\0';
+    folder = fx::OpenFolderToName(folderPath);
     if (folder < 0) return -1;
-    name = path.substr(slash + 1);
+    name = path.c_str() + slash + 1;
   }
+  const size_t nameLength = std::strlen(name);
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (!gSlots[i].state.compare_exchange_strong(expected, kClaimed, std::memory_order_acquire)) continue;
     gSlots[i].folder = folder;
-    std::memcpy(gSlots[i].path, name.c_str(), name.size() + 1);
+    std::memcpy(gSlots[i].path, name, nameLength + 1);
     gSlots[i].state.store(kArmed, std::memory_order_release);
     return i;
   }

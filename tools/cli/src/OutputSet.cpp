@@ -12,6 +12,15 @@ namespace cli {
 namespace {
 
 std::string Reason(int err) { return err ? std::strerror(err) : "unknown error"; }
+const char* ReasonText(int err) { return err ? std::strerror(err) : "unknown error"; }
+
+// Appends to text without ever allocating: what would pass its reserved room is cut off.
+void AppendReserved(std::string& text, const char* part) {
+  const size_t room = text.capacity() - text.size();
+  const size_t length = std::strlen(part);
+  text.append(part, length < room ? length : room);
+}
+void AppendReserved(std::string& text, const std::string& part) { AppendReserved(text, part.c_str()); }
 
 }  // namespace
 
@@ -22,14 +31,23 @@ OutputSet::OutputSet() {
 
 OutputSet::~OutputSet() { Discard(); }
 
-void OutputSet::Discard() {
+void OutputSet::Discard() noexcept {
+  detail::InterruptionsHeld held;
+  DiscardHeld();
+}
+
+void OutputSet::DiscardHeld() noexcept {
+  PutBack();
   for (Output& o : mOutputs) {
-    detail::InterruptionsHeld held;
     if (o.file) std::fclose(o.file);
     o.file = nullptr;
     if (!o.temp.empty()) fx::RemoveFileUtf8(o.temp.c_str());
     o.temp.clear();
     detail::DisarmTemporary(o.slot);
+    o.slot = -1;
+    // A second name of a target that stands as it was, or a place aside not taken: no longer needed. One
+    // that holds the only copy of an old file stays.
+    if (!o.kept.empty() && o.stage != Stage::Stuck) fx::RemoveFileUtf8(o.kept.c_str());
   }
   mOutputs.clear();
 }
@@ -56,13 +74,7 @@ FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& err
   }
   detail::TargetChoice choice;
   if (!detail::ChooseTarget(target, choice, error)) return nullptr;
-  Output o;
-  o.target = target;
-  if (choice.straight) {
-    o.file = detail::OpenStraight(target, seekable, error);
-    if (!o.file) return nullptr;
-  } else {
-    o.path = choice.path;
+  if (!choice.straight) {
     // Two outputs into one file would leave only the one committed last.
     for (const Output& other : mOutputs) {
       if (!other.temp.empty() && SameFile(other.target, target)) {
@@ -71,103 +83,143 @@ FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& err
       }
     }
     // What killed runs left of this target goes now, as with the plug-in's own files when they are written.
-    fx::RemoveStaleTemporariesOf(o.path.c_str());
+    fx::RemoveStaleTemporariesOf(choice.path.c_str());
+  }
+  // Its place in the set is made before anything exists on disk, so whatever happens from then on, memory
+  // running out included, the set finds and removes what this output made.
+  mOutputs.emplace_back();
+  Output& o = mOutputs.back();
+  o.target = target;
+  o.path = choice.path;
+  if (choice.straight) {
+    FILE* f = detail::OpenStraight(target, seekable, error);
+    o.file = f;
+    if (!f) mOutputs.pop_back();
+    return f;
+  }
+  int err = 0;
+  {
     detail::InterruptionsHeld held;
     errno = 0;
     o.file = fx::CreateTemporaryBeside(o.path.c_str(), o.temp);
-    if (!o.file) {
-      error = "cannot create a temporary file beside '" + target + "': " + Reason(errno);
-      return nullptr;
-    }
-    o.slot = detail::ArmTemporary(o.temp, o.file);
-    if (o.slot < 0) {
-      std::fclose(o.file);
-      fx::RemoveFileUtf8(o.temp.c_str());
-      error = "cannot write '" + target + "': too many outputs at once";
-      return nullptr;
+    err = errno;
+    if (o.file) {
+      o.slot = detail::ArmTemporary(o.temp, o.file);
+      if (o.slot < 0) {
+        std::fclose(o.file);
+        fx::RemoveFileUtf8(o.temp.c_str());
+        o.file = nullptr;
+        err = 0;
+      }
     }
   }
-  mOutputs.push_back(o);
-  return o.file;
+  if (o.file) return o.file;
+  mOutputs.pop_back();
+  error = err ? "cannot create a temporary file beside '" + target + "': " + Reason(err)
+              : "cannot write '" + target + "': too many outputs at once";
+  return nullptr;
 }
 
-// Each old target is kept under a name of its temporaries' pattern until every output is in place, so a
+// Each old target is kept under a name of its own pattern (KeptNameFor) until every output is in place, so a
 // failed replacement can put back those made before it. A second name (a hard link) keeps it while the
-// target stays in place at every instant; where the file system or the file's owner allows none, the old
-// file is renamed aside just before its replacement. Leftovers of a killed run are swept as temporaries.
+// target stays in place at every instant; where the file system or the file's owner allows none, a place
+// aside is taken beforehand and the old file renamed there just before its replacement. Everything that
+// needs memory is done before the first rename: names, the places aside and room for the reason.
 bool OutputSet::ReplaceAll(std::string& error) {
-  struct Replacement {
-    Output* output = nullptr;
-    bool existed = false;  // a regular file stood at the target
-    bool aside = false;    // kept by renaming it aside, for want of a second name
-    bool replaced = false;
-    std::string old;  // where the old file is kept; empty when none is
-  };
-  std::vector<Replacement> steps;
+  size_t room = 256;
   for (Output& o : mOutputs) {
     if (o.temp.empty()) continue;
-    Replacement r;
-    r.output = &o;
-    r.existed = fx::PathKindUtf8(o.path.c_str()) == fx::PathKind::Regular;
-    if (r.existed && !fx::LinkTemporaryBeside(o.path.c_str(), r.old)) r.aside = true;
-    steps.push_back(r);
-  }
-
-  bool ok = true;
-  for (Replacement& r : steps) {
-    Output& o = *r.output;
-    if (r.aside) {
-      // The name is taken exclusively first, then the old file renamed over that empty placeholder.
+    o.existed = fx::PathKindUtf8(o.path.c_str()) == fx::PathKind::Regular;
+    if (o.existed && !fx::LinkKeptBeside(o.path.c_str(), o.kept)) {
+      o.aside = true;
       errno = 0;
-      FILE* placeholder = fx::CreateTemporaryBeside(o.path.c_str(), r.old);
-      if (placeholder) std::fclose(placeholder);
-      if (!placeholder || !fx::CommitTemporaryUtf8(o.path.c_str(), r.old.c_str())) {
+      if (!fx::ReserveKeptBeside(o.path.c_str(), o.kept)) {
         error = "cannot move the finished file into place at '" + o.target + "': " + Reason(errno);
-        if (placeholder) fx::RemoveFileUtf8(r.old.c_str());
-        r.old.clear();
-        ok = false;
+        DiscardHeld();
+        return false;
+      }
+    }
+    room += 3 * o.target.size() + o.kept.size() + 512;
+  }
+  error.clear();
+  error.reserve(room);
+
+  // From here on nothing is allocated.
+  Output* failed = nullptr;
+  int failure = 0;
+  for (Output& o : mOutputs) {
+    if (o.temp.empty()) continue;
+    if (o.aside) {
+      errno = 0;
+      if (!fx::CommitTemporaryUtf8(o.path.c_str(), o.kept.c_str())) {
+        failure = errno;
+        failed = &o;
         break;
       }
+      o.stage = Stage::MovedAside;
     }
     errno = 0;
     if (!fx::CommitTemporaryUtf8(o.temp.c_str(), o.path.c_str())) {
-      error = "cannot move the finished file into place at '" + o.target + "': " + Reason(errno);
-      ok = false;
-      if (r.aside) r.replaced = true;  // what was there is put back from aside, as a replaced one is
+      failure = errno;
+      failed = &o;
       break;
     }
-    r.replaced = true;
+    o.stage = Stage::Replaced;
     o.temp.clear();
     detail::DisarmTemporary(o.slot);
     o.slot = -1;
   }
+  if (!failed) {
+    for (Output& o : mOutputs) {
+      o.stage = Stage::Done;
+      if (!o.kept.empty()) fx::RemoveFileUtf8(o.kept.c_str());
+      o.kept.clear();
+    }
+    return true;
+  }
 
-  if (!ok) {
-    // Back as they were, the one that failed included when its old file was renamed aside.
-    for (Replacement& r : steps) {
-      if (!r.replaced) continue;
-      const std::string& target = r.output->target;
-      errno = 0;
-      if (r.existed) {
-        if (fx::CommitTemporaryUtf8(r.old.c_str(), r.output->path.c_str())) {
-          r.old.clear();
-        } else {
-          // Its temporary is spent once it stands at the target; one renamed aside only has nothing there.
-          const bool holdsNew = r.output->temp.empty();
-          error += "; '" + target + "' could not be put back (" + Reason(errno) + "): it holds " +
-                   (holdsNew ? "the new output" : "nothing") + " and its old content is in '" + r.old + "'";
-          r.old.clear();  // the only copy of the old file now: kept
-        }
-      } else if (!fx::RemoveFileUtf8(r.output->path.c_str())) {
-        error += "; '" + target + "', which did not exist before, could not be removed (" + Reason(errno) +
-                 "): it holds the new output";
-      }
+  PutBack();
+  AppendReserved(error, "cannot move the finished file into place at '");
+  AppendReserved(error, failed->target);
+  AppendReserved(error, "': ");
+  AppendReserved(error, ReasonText(failure));
+  for (const Output& o : mOutputs) {
+    if (o.stage != Stage::Stuck) continue;
+    AppendReserved(error, "; '");
+    AppendReserved(error, o.target);
+    if (o.existed) {
+      AppendReserved(error, "' could not be put back (");
+      AppendReserved(error, ReasonText(o.error));
+      // Its temporary is spent once it stands at the target; one renamed aside only has nothing there.
+      AppendReserved(error, o.temp.empty() ? "): it holds the new output and its old content is in '"
+                                           : "): it holds nothing and its old content is in '");
+      AppendReserved(error, o.kept);
+      AppendReserved(error, "'");
+    } else {
+      AppendReserved(error, "', which did not exist before, could not be removed (");
+      AppendReserved(error, ReasonText(o.error));
+      AppendReserved(error, "): it holds the new output");
     }
   }
-  for (const Replacement& r : steps) {
-    if (!r.old.empty()) fx::RemoveFileUtf8(r.old.c_str());
+  return false;
+}
+
+void OutputSet::PutBack() noexcept {
+  for (auto it = mOutputs.rbegin(); it != mOutputs.rend(); ++it) {
+    Output& o = *it;
+    if (o.stage != Stage::MovedAside && o.stage != Stage::Replaced) continue;
+    errno = 0;
+    // A target that did not exist is removed again; an old file comes back from its second name or from aside.
+    const bool back = o.existed ? fx::CommitTemporaryUtf8(o.kept.c_str(), o.path.c_str())
+                                : fx::RemoveFileUtf8(o.path.c_str());
+    if (back) {
+      o.stage = Stage::Pending;
+      o.kept.clear();
+    } else {
+      o.error = errno;
+      o.stage = Stage::Stuck;  // kept holds the only copy of the old file now: it stays
+    }
   }
-  return ok;
 }
 
 bool OutputSet::Commit(std::string& error) {
@@ -214,11 +266,16 @@ bool OutputSet::Commit(std::string& error) {
   }
   // An interruption waits until every temporary has replaced its target, or every target is back as it was,
   // and the old files kept meanwhile are gone: none is left half committed.
-  if (ok) {
+  {
     detail::InterruptionsHeld held;
-    ok = ReplaceAll(error);
+    try {
+      if (ok) ok = ReplaceAll(error);
+    } catch (...) {
+      DiscardHeld();
+      throw;
+    }
+    DiscardHeld();
   }
-  Discard();
   return ok;
 }
 

@@ -45,16 +45,35 @@ class OutputSet {
   bool Commit(std::string& error);
 
  private:
+  // Where an output stands while the outputs are moved into place.
+  enum class Stage {
+    Pending,     // its target untouched
+    MovedAside,  // the old file renamed to kept, nothing at the target yet
+    Replaced,    // the temporary renamed over the target; the old file, if any, in kept
+    Stuck,       // could not be put back: the target holds the new output (or nothing), kept the old file
+    Done,        // committed for good
+  };
   struct Output {
     std::string target;  // as named by the user
     std::string path;    // what is replaced: the target, or the regular file a link at the target names
-    std::string temp;    // empty for an output written straight
+    std::string temp;    // the temporary while it stands; empty for an output written straight
+    std::string kept;    // the old file's second name (or its place aside) while the outputs are moved
     FILE* file = nullptr;
-    int slot = -1;  // where an interruption finds the temporary
+    int slot = -1;         // where an interruption finds the temporary
+    bool existed = false;  // a regular file stood at the target when the moving began
+    bool aside = false;    // the old file has no second name: it is renamed aside just before its replacement
+    Stage stage = Stage::Pending;
+    int error = 0;  // why its step (or putting it back) failed
   };
-  void Discard();
-  // Moves every temporary over its target, or on a failure puts back the targets already replaced.
+  // Closes and removes everything not committed and puts back what was replaced: the way out of every
+  // failure, exceptions included. DiscardHeld expects interruptions held already.
+  void Discard() noexcept;
+  void DiscardHeld() noexcept;
+  // Moves every temporary over its target, or on a failure puts back the targets already replaced. Once the
+  // first rename is under way nothing is allocated: the reason is written into room reserved beforehand.
   bool ReplaceAll(std::string& error);
+  // Puts every replaced target back as it was; no allocation.
+  void PutBack() noexcept;
 
   std::vector<Output> mOutputs;
 };
