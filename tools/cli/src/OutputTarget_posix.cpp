@@ -125,7 +125,7 @@ bool IdentifyTarget(const std::string& path, TargetIdentity& id) {
 void SetNameLookUp(NameLookUp lookUp) { gNameLookUp.store(lookUp, std::memory_order_release); }
 
 bool NamesAreOneInFolder(const std::string& a, const std::string& b) {
-  const std::string folderA = FolderOf(a), folderB = FolderOf(b), nameA = FinalName(a), nameB = FinalName(b);
+  const std::string folderB = FolderOf(b), nameA = FinalName(a), nameB = FinalName(b);
   // The folder compares names as it does when they are made; its rules (letter case, Unicode case and forms)
   // differ from one file system to the next, and some give each spelling of one file an inode number of its
   // own (exFAT through FUSE). So a fresh temporary of a, under a name nobody could have guessed, is made and
