@@ -8,7 +8,7 @@ packages=(build-essential cmake ninja-build pkg-config python3 git ca-certificat
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           nlohmann-json3-dev libebur128-dev libsndfile1-dev libfftw3-dev libclang-rt-14-dev clang
           g++-mingw-w64-x86-64-posix wine64
-          chromium ardour xvfb locales
+          chromium ardour xvfb locales exfat-fuse exfatprogs
           libgnustep-base-dev libgnustep-gui-dev libblocksruntime-dev gnustep-make)
 
 missing=()

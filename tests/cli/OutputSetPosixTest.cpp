@@ -294,25 +294,23 @@ TEST_F(OutputSetPosixTest, PathsUpToTheLimitAreWrittenAndLongerOnesRefusedWithTh
 }
 
 // Found under any case of its ASCII letters, as in a folder that folds case, which the machine running the
-// tests may not have.
-bool FoldingLookUp(const std::string& folder, const std::string& name, uint64_t& volume, uint64_t& file) {
+// tests may not have. Nothing else is told: which file answers is no proof, as exFAT through FUSE gives each
+// spelling of one file an inode number of its own.
+bool FoldingLookUp(const std::string& folder, const std::string& name) {
   auto lower = [](std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
   };
-  for (const auto& e : fs::directory_iterator(folder)) {
-    struct stat st;
-    if (lower(e.path().filename().string()) == lower(name) && lstat(e.path().c_str(), &st) == 0) {
-      volume = uint64_t(st.st_dev), file = uint64_t(st.st_ino);
-      return true;
-    }
-  }
+  for (const auto& e : fs::directory_iterator(folder))
+    if (lower(e.path().filename().string()) == lower(name)) return true;
   return false;
 }
 
-// In a folder that folds case, names of files not made yet that differ only in letter case are one file,
-// asked of the folder through a temporary that it leaves behind on no path; long names, whose temporaries
-// hold only their start, are compared letter by letter once the folder is known to fold.
+// In a folder that folds case, names that differ only in letter case are one file, asked of the folder through
+// a temporary that it leaves behind on no path: files not made yet, and files that stand under both spellings
+// with an inode number each (as exFAT through FUSE shows one file) or under one of them. Long names, whose
+// temporaries hold only their start, are compared letter by letter once the folder is known to fold. The same
+// name in another folder is another file.
 TEST_F(OutputSetPosixTest, InAFolderThatFoldsCaseNamesThatDifferInCaseAreOneFile) {
   cli::detail::SetNameLookUp(&FoldingLookUp);
   struct Restore {
@@ -321,24 +319,44 @@ TEST_F(OutputSetPosixTest, InAFolderThatFoldsCaseNamesThatDifferInCaseAreOneFile
   fs::create_directories(dir / "sub");
   const std::string longName(250, 'n'), longCased = "N" + std::string(249, 'n');
   const std::string longA = std::string(249, 'n') + "a", longB = std::string(249, 'n') + "b";
+  enum Made { kNone, kFirst, kBoth };
   const struct {
     std::string a, b;
+    Made made;
     bool one;
   } cases[] = {
-      {"mix.wav", "MIX.WAV", true},  {"mix.wav", "Mix.wav", true},       {longName, longCased, true},
-      {"mix.wav", "max.wav", false}, {"mix.wav", "sub/MIX.WAV", false}, {longA, longB, false},
+      {"mix.wav", "MIX.WAV", kNone, true},      {"mix.wav", "Mix.wav", kNone, true},
+      {longName, longCased, kNone, true},       {"Mix.wav", "MIX.WAV", kBoth, true},
+      {"Mix.wav", "mix.wav", kFirst, true},     {longName, longCased, kBoth, true},
+      {"mix.wav", "max.wav", kNone, false},     {"mix.wav", "sub/MIX.WAV", kNone, false},
+      {"sub/mix.wav", "mix.wav", kNone, false}, {"sub/mix.wav", "mix.wav", kBoth, false},
+      {longA, longB, kNone, false},             {"a.wav", "b.wav", kBoth, false},
   };
   for (const auto& c : cases) {
     const std::string a = Path(c.a.c_str()), b = Path(c.b.c_str());
+    if (c.made != kNone) Write(a, "old a");
+    if (c.made == kBoth) Write(b, "old b");
+    const std::string before = Listing();
     EXPECT_EQ(cli::OutputSet::SameFile(a, b), c.one) << c.a << " " << c.b;
-    EXPECT_EQ(Listing(), "sub");
-    cli::OutputSet set;
-    std::string error;
-    ASSERT_NE(set.Open(a, false, error), nullptr) << error;
-    EXPECT_EQ(set.Open(b, false, error) == nullptr, c.one) << c.a << " " << c.b << ": " << error;
+    EXPECT_EQ(Listing(), before) << c.a << " " << c.b;
+    {
+      cli::OutputSet set;
+      std::string error;
+      ASSERT_NE(set.Open(a, false, error), nullptr) << error;
+      EXPECT_EQ(set.Open(b, false, error) == nullptr, c.one) << c.a << " " << c.b << ": " << error;
+    }
+    EXPECT_EQ(Listing(), before) << c.a << " " << c.b;
+    if (c.made != kNone) {
+      EXPECT_EQ(Read(a), "old a") << c.a;
+    }
+    if (c.made == kBoth) {
+      EXPECT_EQ(Read(b), "old b") << c.b;
+    }
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().filename() != "sub") fs::remove(e.path());
+    for (const auto& e : fs::directory_iterator(dir / "sub")) fs::remove(e.path());
   }
   EXPECT_EQ(Listing(), "sub");
-  EXPECT_TRUE(fs::is_empty(dir / "sub"));
 }
 
 }  // namespace

@@ -61,10 +61,10 @@ bool OutputSet::SameFile(const std::string& a, const std::string& b) {
   detail::TargetIdentity ia, ib;
   if (!detail::IdentifyTarget(ca.path, ia) || !detail::IdentifyTarget(cb.path, ib)) return false;
   if (ia == ib) return true;
-  // Two files not made yet in one folder, by names that differ: one file if the folder takes both names for
-  // one, as a folder that folds case takes "mix.wav" and "MIX.WAV".
-  return !ia.name.empty() && !ib.name.empty() && ia.volume == ib.volume && ia.file == ib.file &&
-         detail::NamesAreOneInFolder(ca.path, cb.path);
+  // Two names on one volume, of files made or not: one file if the folder takes both names for one, as a
+  // folder that folds case takes "mix.wav" and "MIX.WAV". The identities cannot tell: exFAT through FUSE gives
+  // each spelling of one file an inode number of its own.
+  return ia.volume == ib.volume && detail::NamesAreOneInFolder(ca.path, cb.path);
 }
 
 FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& error) {

@@ -36,16 +36,17 @@ struct TargetIdentity {
 // The identity of path (a ChooseTarget path); false when it cannot be had.
 bool IdentifyTarget(const std::string& path, TargetIdentity& id);
 
-// Whether two paths of files not there yet, in one folder and with names that differ, name one file all the
-// same: whether the folder takes both names for one, as one that folds case does ("mix.wav" and "MIX.WAV" on
-// macOS, vfat or exFAT). POSIX asks the folder itself, by looking a temporary made for a up under b's name;
-// Windows has compared the names without case in their identities already.
+// Whether two paths of files replaced through temporaries, whose identities differ, name one file all the
+// same: whether b's folder takes b's name for a's, as a folder that folds case does ("mix.wav" and "MIX.WAV"
+// on macOS, vfat or exFAT), also where it gives each spelling an inode number of its own (exFAT through
+// FUSE), and whether the files exist yet or not. POSIX asks the folder itself, by looking a fresh temporary
+// made for a up under b's name; Windows has compared the names without case in their identities already.
 bool NamesAreOneInFolder(const std::string& a, const std::string& b);
 
 // POSIX: what NamesAreOneInFolder asks the folder, in place of the system's own look-up, so tests can stand in
-// for a file system that folds case where the machine has none: the identity (device and inode) of what stands
-// at name in folder, false when nothing does. Null restores the system's look-up.
-using NameLookUp = bool (*)(const std::string& folder, const std::string& name, uint64_t& volume, uint64_t& file);
+// for a file system that folds case where the machine has none: whether anything stands at name in folder.
+// Null restores the system's look-up.
+using NameLookUp = bool (*)(const std::string& folder, const std::string& name);
 void SetNameLookUp(NameLookUp lookUp);
 
 // Opens a device or FIFO for writing without waiting: a FIFO nobody reads from is refused. Refuses what turns

@@ -125,20 +125,19 @@ bool IdentifyTarget(const std::string& path, TargetIdentity& id) {
 void SetNameLookUp(NameLookUp lookUp) { gNameLookUp.store(lookUp, std::memory_order_release); }
 
 bool NamesAreOneInFolder(const std::string& a, const std::string& b) {
-  const std::string folder = FolderOf(a), nameA = FinalName(a), nameB = FinalName(b);
-  if (nameA == nameB) return true;
+  const std::string folderB = FolderOf(b), nameA = FinalName(a), nameB = FinalName(b);
   // The folder compares names as it does when they are made; its rules (letter case, Unicode case and forms)
-  // differ from one file system to the next. So a temporary of a is made, and looked up under b's name with
-  // the temporary's own ending: found, the folder takes the two names for one.
-  const int dir = fx::OpenFolderToName(folder.c_str());
+  // differ from one file system to the next, and some give each spelling of one file an inode number of its
+  // own (exFAT through FUSE). So a fresh temporary of a, under a name nobody could have guessed, is made and
+  // looked up in b's folder under b's name with the temporary's own ending: found at all, the two names are
+  // one file, whatever inode numbers the look-up reports.
+  const int dir = fx::OpenFolderToName(folderB.c_str());
   if (dir < 0) return false;
   const NameLookUp fake = gNameLookUp.load(std::memory_order_acquire);
-  auto lookUp = [&](const std::string& name, uint64_t& volume, uint64_t& file) {
-    if (fake) return fake(folder, name, volume, file);
+  auto found = [&](const std::string& name) {
+    if (fake) return fake(folderB, name);
     struct stat st;
-    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    volume = uint64_t(st.st_dev), file = uint64_t(st.st_ino);
-    return true;
+    return fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   };
   bool one = false;
   {
@@ -146,20 +145,16 @@ bool NamesAreOneInFolder(const std::string& a, const std::string& b) {
     InterruptionsHeld held;
     std::string temp;
     if (FILE* f = fx::CreateTemporaryBeside(a.c_str(), temp)) {
-      struct stat made;
-      const bool known = fstat(fileno(f), &made) == 0;
       std::fclose(f);
       const std::string tempName = FinalName(temp);
       // A name too long to lend its temporary all of itself, or to take the temporary's ending, cannot be
-      // looked up so: then what is asked is whether the folder folds letter case, and the names are compared
-      // as it would (ASCII letters; the cases of other scripts are not told apart then).
+      // looked up so: then what is asked is whether b's folder is a's and folds letter case (the temporary
+      // found there under its name with the case of its letters swapped), and the names are compared as it
+      // would (ASCII letters; the cases of other scripts are not told apart then).
       const bool lent = tempName.size() > nameA.size() && tempName.compare(0, nameA.size(), nameA) == 0;
       const std::string ending = lent ? tempName.substr(nameA.size()) : std::string();
-      const bool whole = lent && nameB.size() + ending.size() <= fx::NameLimitBytes(folder.c_str());
-      const std::string other = whole ? nameB + ending : SwappedCase(tempName);
-      uint64_t volume = 0, file = 0;
-      one = known && lookUp(other, volume, file) && volume == uint64_t(made.st_dev) && file == uint64_t(made.st_ino) &&
-            (whole || EqualIgnoringCase(nameA, nameB));
+      const bool whole = lent && nameB.size() + ending.size() <= fx::NameLimitBytes(folderB.c_str());
+      one = whole ? found(nameB + ending) : EqualIgnoringCase(nameA, nameB) && found(SwappedCase(tempName));
       fx::RemoveFileUtf8(temp.c_str());
     }
   }

@@ -1,0 +1,154 @@
+// tarnel-render in a real exFAT folder mounted through FUSE, which folds case and gives each spelling of one
+// file an inode number of its own: an output and a state named by two spellings of one file are refused
+// (exit 2, both names given) before anything is written. The folder is an image file of the test's own on a
+// loop device; the test is skipped where root, loop devices, FUSE or the exFAT tools are missing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../support/CommandRun.h"
+#include "../support/PrivateSettings.h"  // the tool's instance keeps its preferences there, not in the user's
+#include "../support/ToolInputs.h"
+#include "OutputFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether something other than the folder it is in is mounted at folder.
+bool Mounted(const fs::path& folder) {
+  struct stat at, parent;
+  return stat(folder.c_str(), &at) == 0 && stat(folder.parent_path().c_str(), &parent) == 0 &&
+         at.st_dev != parent.st_dev;
+}
+
+// A quarter of a second of a 16-bit mono sine at 44.1 kHz.
+void WriteShortWav(const std::string& path) {
+  const uint32_t rate = 44100, frames = rate / 4, dataBytes = frames * 2;
+  std::ofstream f(path, std::ios::binary);
+  PutMono16WavHeader(f, rate, dataBytes);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const uint16_t sample = uint16_t(int16_t(8000 * std::sin(0.0627 * i)));
+    f.write(reinterpret_cast<const char*>(&sample), 2);
+  }
+}
+
+// An exFAT file system in an image file of the test's folder, on a loop device, mounted through FUSE at
+// mount. SetUp skips the test where that cannot be had; TearDown always unmounts it and detaches the device.
+class ExfatFuseTest : public OutputFolderTest {
+ protected:
+  void SetUp() override {
+    const char* render = std::getenv("TP_TARNEL_RENDER");
+    ASSERT_NE(render, nullptr) << "TP_TARNEL_RENDER names no tarnel-render to run";
+    tool = render;
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to attach a loop device and mount through FUSE";
+    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no usable /dev/fuse";
+    if (access("/dev/loop-control", R_OK | W_OK) != 0) GTEST_SKIP() << "no usable /dev/loop-control";
+    for (const char* tool : {"losetup", "mkfs.exfat", "mount.exfat-fuse", "umount"})
+      if (Shell(std::string("command -v ") + tool).status != 0)
+        GTEST_SKIP() << tool << " is not installed (packages exfat-fuse, exfatprogs, mount)";
+    const fs::path image = dir / "exfat.img";
+    std::ofstream(image).close();
+    fs::resize_file(image, 16 << 20);
+    const CommandResult attached = Shell("losetup -f --show " + image.string());
+    if (attached.status != 0 || attached.out.empty())
+      GTEST_SKIP() << "cannot attach a loop device here: " << attached.err;
+    device = attached.out.substr(0, attached.out.find('\n'));
+    const CommandResult made = Shell("mkfs.exfat " + device);
+    ASSERT_EQ(made.status, 0) << made.err;
+    fs::create_directories(mount);
+    const CommandResult mounted = Shell("mount.exfat-fuse " + device + " " + mount.string());
+    if (mounted.status != 0) GTEST_SKIP() << "cannot mount exFAT through FUSE here: " << mounted.err;
+    ASSERT_TRUE(WaitUntil([&] { return Mounted(mount); }, std::chrono::seconds(30))) << "never mounted";
+    in = Path("in.wav");
+    WriteShortWav(in);
+  }
+
+  void TearDown() override {
+    if (Mounted(mount)) {
+      // A file system still busy a moment after the tool ended is let go of lazily, as a last resort, so
+      // the test's folder is never removed through it.
+      if (Shell("umount " + mount.string()).status != 0) Shell("fusermount -u " + mount.string());
+      if (!WaitUntil([&] { return !Mounted(mount); }, std::chrono::seconds(30))) {
+        ADD_FAILURE() << "exFAT still mounted at " << mount << " after 30 s";
+        Shell("umount -l " + mount.string());
+      }
+    }
+    if (!device.empty()) {
+      const CommandResult detached = Shell("losetup -d " + device);
+      EXPECT_EQ(detached.status, 0) << detached.err;
+    }
+    OutputFolderTest::TearDown();
+  }
+
+  CommandResult Shell(const std::string& command) const {
+    return RunCommand(command, (dir / "shell-stderr.txt").string());
+  }
+
+  // tarnel-render in-process, run in the exFAT folder with outputs named relative to it.
+  CommandResult Render(const std::string& out, const std::string& stateOut) const {
+    return RunCommand("cd " + mount.string() + " && exec timeout 300 " + tool +
+                          " --direct --in " + in + " --out " + out + " --state-out " + stateOut + " >/dev/null",
+                      (dir / "stderr.txt").string());
+  }
+
+  // What the exFAT folder holds, sorted, as "name name ...".
+  std::string MountListing() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(mount)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string s;
+    for (const auto& n : names) s += (s.empty() ? "" : " ") + n;
+    return s;
+  }
+
+  const fs::path mount = dir / "exfat";
+  std::string tool, device, in;
+};
+
+TEST_F(ExfatFuseTest, TwoSpellingsOfOneFileAreRefusedBeforeAnythingIsWritten) {
+  const struct {
+    const char *out, *stateOut;
+    bool existing;  // the output's file stands there already, with old content
+  } cases[] = {
+      {"Mix.wav", "mix.wav", false},
+      {"a.wav", "A.WAV", false},
+      {"Mix.wav", "MIX.WAV", true},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.out) + " and " + c.stateOut;
+    if (c.existing) Write((mount / c.out).string(), "old content");
+    const std::string before = MountListing();
+    const CommandResult r = Render(c.out, c.stateOut);
+    EXPECT_EQ(r.status, 2) << what << "\n" << r.err;
+    EXPECT_NE(r.err.find(std::string("'") + c.out + "'"), std::string::npos) << what << "\n" << r.err;
+    EXPECT_NE(r.err.find(std::string("'") + c.stateOut + "'"), std::string::npos) << what << "\n" << r.err;
+    EXPECT_EQ(MountListing(), before) << what;
+    if (c.existing) {
+      EXPECT_EQ(Read((mount / c.out).string()), "old content") << what;
+      fs::remove(mount / c.out);
+    }
+  }
+  EXPECT_EQ(MountListing(), "");
+}
+
+// Two names that are two files there: both written, and nothing else left.
+TEST_F(ExfatFuseTest, TwoFilesAreRenderedThere) {
+  const CommandResult r = Render("Mix.wav", "mix.state");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(MountListing(), "Mix.wav mix.state");
+  EXPECT_EQ(Read((mount / "Mix.wav").string()).substr(0, 4), "RIFF");
+  EXPECT_GT(fs::file_size(mount / "mix.state"), 0u);
+}
+
+}  // namespace
