@@ -140,23 +140,31 @@ bool NamesAreOneInFolder(const std::string& a, const std::string& b) {
     return fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   };
   bool one = false;
-  {
-    // Not left behind by an interruption: it comes once the temporary is gone.
+  try {
+    // Not left behind by an interruption, nor by memory running out: it comes once the temporary is gone.
     InterruptionsHeld held;
     std::string temp;
     if (FILE* f = fx::CreateTemporaryBeside(a.c_str(), temp)) {
       std::fclose(f);
-      const std::string tempName = FinalName(temp);
-      // A name too long to lend its temporary all of itself, or to take the temporary's ending, cannot be
-      // looked up so: then what is asked is whether b's folder is a's and folds letter case (the temporary
-      // found there under its name with the case of its letters swapped), and the names are compared as it
-      // would (ASCII letters; the cases of other scripts are not told apart then).
-      const bool lent = tempName.size() > nameA.size() && tempName.compare(0, nameA.size(), nameA) == 0;
-      const std::string ending = lent ? tempName.substr(nameA.size()) : std::string();
-      const bool whole = lent && nameB.size() + ending.size() <= fx::NameLimitBytes(folderB.c_str());
-      one = whole ? found(nameB + ending) : EqualIgnoringCase(nameA, nameB) && found(SwappedCase(tempName));
+      try {
+        const std::string tempName = FinalName(temp);
+        // A name too long to lend its temporary all of itself, or to take the temporary's ending, cannot be
+        // looked up so: then what is asked is whether b's folder is a's and folds letter case (the temporary
+        // found there under its name with the case of its letters swapped), and the names are compared as it
+        // would (ASCII letters; the cases of other scripts are not told apart then).
+        const bool lent = tempName.size() > nameA.size() && tempName.compare(0, nameA.size(), nameA) == 0;
+        const std::string ending = lent ? tempName.substr(nameA.size()) : std::string();
+        const bool whole = lent && nameB.size() + ending.size() <= fx::NameLimitBytes(folderB.c_str());
+        one = whole ? found(nameB + ending) : EqualIgnoringCase(nameA, nameB) && found(SwappedCase(tempName));
+      } catch (...) {
+        fx::RemoveFileUtf8(temp.c_str());
+        throw;
+      }
       fx::RemoveFileUtf8(temp.c_str());
     }
+  } catch (...) {
+    close(dir);
+    throw;
   }
   close(dir);
   return one;
