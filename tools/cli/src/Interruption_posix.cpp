@@ -11,6 +11,7 @@
 
 #include <cli/Interruptions.h>
 
+#include "FileUtf8.h"
 #include "FileUtf8Platform.h"
 #include "Interruption.h"
 
@@ -138,11 +139,12 @@ int ArmTemporary(const std::string& path, FILE*) {
   int folder = AT_FDCWD;
   std::string name = path;
   if (path.size() >= PATH_MAX) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash >= PATH_MAX || path.size() - slash > PATH_MAX) return -1;
-    folder = fx::OpenFolderToName(slash == 0 ? "/" : path.substr(0, slash).c_str());
+    // The name, with its NUL, must fit the slot, and the folder's path the system.
+    const size_t start = fx::FinalNameStart(path.c_str());
+    if (start == 0 || start - 1 >= PATH_MAX || path.size() - start >= PATH_MAX) return -1;
+    folder = fx::OpenFolderToName(fx::FolderOfPath(path.c_str()).c_str());
     if (folder < 0) return -1;
-    name = path.substr(slash + 1);
+    name = path.substr(start);
   }
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
