@@ -48,7 +48,9 @@ std::string FolderOfPath(const char* path) {
   return std::string(path, start - 1);
 }
 
-std::string FinalNameOfPath(const char* path) { return path ? std::string(path + FinalNameStart(path)) : std::string(); }
+std::string FinalNameOfPath(const char* path) {
+  return path ? std::string(path + FinalNameStart(path)) : std::string();
+}
 
 std::string TemporaryNameFor(const char* target, uint64_t bits) {
   char digits[kTemporaryDigits + 1];
