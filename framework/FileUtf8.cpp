@@ -1,6 +1,5 @@
 #include "FileUtf8.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -34,23 +33,6 @@ bool StepRefused(FileStep step, const char* from, const char* to) {
   return true;
 }
 
-// Where the final name of a path starts, separators of both kinds understood.
-size_t FinalNameStart(const char* path) {
-  size_t start = 0;
-  for (size_t i = 0; path[i]; ++i) {
-    if (path[i] == '/' || path[i] == '\\') start = i + 1;
-  }
-  return start;
-}
-
-// The folder part of a path; "." for a bare name.
-std::string FolderOf(const char* path) {
-  const size_t start = FinalNameStart(path);
-  if (start == 0) return ".";
-  if (start == 1) return std::string(path, 1);
-  return std::string(path, start - 1);
-}
-
 bool NextTemporaryBits(uint64_t& bits) {
   if (const TemporaryBitsSource source = temporaryBitsSource.load(std::memory_order_acquire)) {
     bits = source();
@@ -59,20 +41,51 @@ bool NextTemporaryBits(uint64_t& bits) {
   return SystemRandomBits(bits);
 }
 
+}  // namespace
+
+std::string FolderOfPath(const char* path) {
+  const size_t start = FinalNameStart(path);
+  if (start == 0) return ".";
+  if (start == 1) return std::string(path, 1);
+#ifdef _WIN32
+  if (start == 3 && path[1] == ':') return std::string(path, 3);
+#endif
+  return std::string(path, start - 1);
+}
+
+std::string FinalNameOfPath(const char* path) {
+  return path ? std::string(path + FinalNameStart(path)) : std::string();
+}
+
+namespace {
+
 // The name beside target made of its name (or the start a long one lends), mark and the bits as digits.
 std::string NameBeside(const char* target, const char* mark, uint64_t bits) {
   char digits[kTemporaryDigits + 1];
   std::snprintf(digits, sizeof(digits), "%016llx", static_cast<unsigned long long>(bits));
   const std::string path = target ? target : "";
   // A target whose name leaves no room for the mark and digits lends its temporary only the start of its
-  // name, cut between characters: the file system takes any name up to its limit, so ours must too.
+  // name, cut between characters: the file system takes any name up to its limit, so ours must too. The
+  // lengths are counted as the file system counts them (bytes, or UTF-16 units on Windows); the mark and
+  // digits are ASCII, one unit each either way.
   const size_t nameStart = FinalNameStart(path.c_str());
+  const char* name = path.c_str() + nameStart;
+  const size_t nameBytes = path.size() - nameStart;
   const size_t reserve = kTemporaryMarkLength + kTemporaryDigits;
-  const size_t limit = NameLimitBytes(FolderOf(path.c_str()).c_str());
-  size_t keep = path.size() - nameStart;
-  if (keep + reserve > limit) {
-    keep = std::min(keep, limit > reserve ? limit - reserve : size_t(1));
-    while (keep > 1 && (static_cast<unsigned char>(path[nameStart + keep]) & 0xC0) == 0x80) --keep;
+  const size_t limit = NameLimit(FolderOfPath(path.c_str()).c_str());
+  size_t keep = nameBytes;
+  if (NameLength(name, nameBytes) + reserve > limit) {
+    const size_t room = limit > reserve ? limit - reserve : 0;
+    // Whole characters while they fit; at least the first, so the temporary keeps the pattern.
+    size_t length = 0;
+    keep = 0;
+    while (keep < nameBytes) {
+      size_t next = keep + 1;
+      while (next < nameBytes && (static_cast<unsigned char>(name[next]) & 0xC0) == 0x80) ++next;
+      length += NameLength(name + keep, next - keep);
+      if (length > room && keep > 0) break;
+      keep = next;
+    }
   }
   return path.substr(0, nameStart + keep) + mark + digits;
 }
@@ -196,7 +209,8 @@ void RemoveStaleTemporariesOf(const char* target, int64_t minAgeSeconds) {
   // and the mark, then the digits. A look-alike of any other name is someone else's.
   std::string prefix = TemporaryNameFor(target, 0);
   prefix.resize(prefix.size() - kTemporaryDigits);
-  RemoveStaleTemporariesNamed(FolderOf(target).c_str(), prefix.c_str() + FinalNameStart(prefix.c_str()), minAgeSeconds);
+  RemoveStaleTemporariesNamed(FolderOfPath(target).c_str(), prefix.c_str() + FinalNameStart(prefix.c_str()),
+                              minAgeSeconds);
 }
 
 bool WriteFileReplacing(const char* path, const void* data, size_t size) {

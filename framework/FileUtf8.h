@@ -13,6 +13,22 @@ namespace fx {
 // reach it through the folder. So the temporary of a target whose path nearly fills that limit, 21 bytes
 // longer, is made, looked at, committed and removed, and the old target kept meanwhile.
 
+// Where the final name of a path begins: just after its last separator, 0 when it has none. POSIX separates
+// names by '/' only (a backslash is an ordinary byte of a name there); Windows by '/' and '\\' (a drive's
+// "C:" is no separator: the final name of "C:x.wav" is all of it). A path that ends in a separator has an
+// empty final name. Every split of a path goes through it, so that the folder a file is made in, the name it
+// is made under and the names a sweep compares are one and the same. Null: 0.
+size_t FinalNameStart(const char* path);
+
+// The folder part of a path, by FinalNameStart: "." for a bare name (and for ""), the root separator itself
+// for a name in the root ("/x" gives "/"), else everything before the separator that ends it ("a/b/" gives
+// "a/b"; on Windows the root of a drive keeps its separator: "C:\\x" gives "C:\\", since "C:" alone names the
+// drive's working folder).
+std::string FolderOfPath(const char* path);
+
+// The final name of a path, by FinalNameStart: empty when the path ends in a separator.
+std::string FinalNameOfPath(const char* path);
+
 // fopen with a UTF-8 path; null on failure (errno set).
 FILE* OpenFileUtf8(const char* path, const char* mode);
 
@@ -46,7 +62,10 @@ FILE* CreateNewFileUtf8(const char* path);
 // link or device at the name makes creation fail), retrying on a clash a bounded number of times. Returns the
 // file open for binary writing and sets tempPath; null (errno set) on failure.
 // The name is TemporaryNameFor(target, bits): "<target>.tmp-" followed by 16 lowercase hexadecimal digits.
-// A target name too long to take those 21 bytes within the folder's name limit lends only its start.
+// A target name too long to take those 21 characters within the folder's name limit lends only its start:
+// the longest start, cut between characters, that leaves room for them, counted as the file system counts
+// (POSIX: bytes, up to the folder's limit, 255 on the common ones, so 234 bytes; Windows: UTF-16 units, up to
+// 255, so 234 units). A name of at most that many keeps all of itself.
 FILE* CreateTemporaryBeside(const char* target, std::string& tempPath);
 
 // Renames temp over target only when target is missing or is a regular file (checked without following

@@ -21,8 +21,18 @@ void RemoveStaleTemporariesNamed(const char* folder, const char* namePrefix, int
 // without following a link at existing. False with errno (EEXIST when something stands at name).
 bool HardLinkUtf8(const char* existing, const char* name);
 
-// The longest file name, in UTF-8 bytes, that the file system of folder takes.
-size_t NameLimitBytes(const char* folder);
+// The longest file name that the file system of folder takes, counted as NameLength counts.
+size_t NameLimit(const char* folder);
+
+// How long the file system counts a UTF-8 name of the given bytes to be: POSIX in bytes, Windows in UTF-16
+// units (a byte that is no UTF-8 counting as the one U+FFFD it becomes). The count of a name is the sum of
+// the counts of its characters.
+size_t NameLength(const char* name, size_t bytes);
+
+#ifndef _WIN32
+// NameLimit by the name that says what it counts here, for code that compares the bytes of names with it.
+inline size_t NameLimitBytes(const char* folder) { return NameLimit(folder); }
+#endif
 
 // POSIX only (FileUtf8_posix.cpp): opens folder, close-on-exec, only to name what is in it to the *at calls,
 // so search permission is enough where the system can open a folder so. -1 with errno when it cannot.

@@ -17,6 +17,13 @@
 
 namespace fx {
 
+// A backslash is an ordinary byte of a name here.
+size_t FinalNameStart(const char* path) {
+  if (!path) return 0;
+  const char* slash = std::strrchr(path, '/');
+  return slash ? size_t(slash - path) + 1 : 0;
+}
+
 int OpenFolderToName(const char* folder) {
 #ifdef O_PATH
   return open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -37,16 +44,15 @@ class AtPath {
       mName = path;
       return;
     }
-    const char* slash = std::strrchr(path, '/');
-    if (!slash || slash[1] == '\0' || size_t(slash - path) >= PATH_MAX) {
+    const size_t start = FinalNameStart(path);
+    if (start == 0 || path[start] == '\0' || start - 1 >= PATH_MAX) {
       errno = ENAMETOOLONG;
       return;
     }
-    const std::string folder = slash == path ? std::string("/") : std::string(path, slash);
-    mFolder = OpenFolderToName(folder.c_str());
+    mFolder = OpenFolderToName(FolderOfPath(path).c_str());
     if (mFolder < 0) return;
     mDir = mFolder;
-    mName = slash + 1;
+    mName = path + start;
   }
   ~AtPath() {
     if (mFolder < 0) return;
@@ -184,7 +190,9 @@ bool HardLinkUtf8(const char* existing, const char* name) {
 
 bool SystemRandomBits(uint64_t& bits) { return getentropy(&bits, sizeof(bits)) == 0; }
 
-size_t NameLimitBytes(const char* folder) {
+size_t NameLength(const char*, size_t bytes) { return bytes; }
+
+size_t NameLimit(const char* folder) {
   const int saved = errno;
   const long limit = pathconf(folder, _PC_NAME_MAX);
   errno = saved;

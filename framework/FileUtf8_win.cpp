@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "FileUtf8.h"
 #include "FileUtf8Platform.h"
@@ -46,11 +47,12 @@ int ErrnoFromWin32(DWORD error) {
   }
 }
 
-// The names Windows keeps for devices in every folder ("NUL", "COM1", "CON.txt", "nul .fxp", ...).
+// The names Windows keeps for devices in every folder ("NUL", "COM1", "CON.txt", "nul .fxp", ...), also
+// after a drive ("C:NUL").
 bool IsDeviceName(const char* path) {
-  const char* name = path;
-  for (const char* p = path; *p; ++p) {
-    if (*p == '/' || *p == '\\' || *p == ':') name = p + 1;
+  const char* name = path + FinalNameStart(path);
+  for (const char* p = name; *p; ++p) {
+    if (*p == ':') name = p + 1;
   }
   std::string stem;
   for (const char* p = name; *p && *p != '.'; ++p) stem += char(std::toupper(static_cast<unsigned char>(*p)));
@@ -68,6 +70,15 @@ bool IsDeviceNamespace(const char* path) {
 }
 
 }  // namespace
+
+size_t FinalNameStart(const char* path) {
+  if (!path) return 0;
+  size_t start = 0;
+  for (size_t i = 0; path[i]; ++i) {
+    if (path[i] == '/' || path[i] == '\\') start = i + 1;
+  }
+  return start;
+}
 
 FILE* OpenFileUtf8(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
@@ -255,9 +266,15 @@ bool SystemRandomBits(uint64_t& bits) {
          0;
 }
 
-// Windows counts 255 UTF-16 units, never more than the UTF-8 bytes; under wine the Unix file system beneath
-// counts the bytes themselves.
-size_t NameLimitBytes(const char*) { return 255; }
+// NTFS, FAT and exFAT take names of up to 255 UTF-16 units. Under wine the Unix file system beneath counts
+// the UTF-8 bytes instead, so there a long name of other scripts may be refused all the same.
+size_t NameLimit(const char*) { return 255; }
+
+size_t NameLength(const char* name, size_t bytes) {
+  const std::string copy(name, bytes);
+  const int32_t units = Utf16FromUtf8(copy.c_str(), nullptr, 0);  // the NUL included
+  return units > 0 ? size_t(units - 1) : bytes;
+}
 
 bool ReplaceFileUtf8(const char* source, const char* target) {
   WideFromUtf8 from(source);

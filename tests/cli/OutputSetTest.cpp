@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FileUtf8.h"
+#include "../support/StaleLookAlikes.h"
 #include "OutputFolder.h"
 
 #ifdef _WIN32
@@ -323,16 +324,12 @@ TEST_F(OutputSetTest, OnlyTheTargetsOwnStaleTemporariesGo) {
   const std::string stale = fx::TemporaryNameFor(Path("out.wav").c_str(), 1);
   const std::string staleLong = fx::TemporaryNameFor(Path(longName.c_str()).c_str(), 2);
   const std::string fresh = fx::TemporaryNameFor(Path("out.wav").c_str(), 3);
-  const std::string others[] = {
-      Path("notes.txt.tmp-0123456789abcdef"),
-      Path("report.tmp-a1b2c3d4e5f60718"),
-      Path("out.wav.tmp-1"),
-      Path("xout.wav.tmp-0123456789abcdef"),
-      Path("out.wav.bak.tmp-0123456789abcdef"),
+  std::vector<std::string> others = {
       fx::TemporaryNameFor(Path("other.wav").c_str(), 4),
       // Another long name, whose shortened start differs from the long target's in its last byte only.
       fx::TemporaryNameFor(Path((std::string(233, 'l') + std::string(17, 'x')).c_str()).c_str(), 5),
   };
+  for (const std::string& name : planted::StaleLookAlikesOf("out.wav")) others.push_back(Path(name.c_str()));
   for (const std::string& f : {stale, staleLong, fresh}) Write(f, "partial");
   for (const std::string& f : others) Write(f, "someone's");
   for (const auto& e : fs::directory_iterator(dir)) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../support/PlantedFiles.h"
+#include "../support/StaleLookAlikes.h"
 #include "FileUtf8.h"
 
 namespace {
@@ -273,36 +274,25 @@ TEST_F(FileUtf8, ListsRegularFilesOnly) {
 TEST_F(FileUtf8, OnlyTheTargetsOwnStaleTemporariesAreRemoved) {
 #ifdef _WIN32
   const bool caseBlind = true;  // "Y.WAV" is the file "y.wav" there, and its temporaries are y.wav's
+  // Longer than the temporaries leave room for in UTF-16 units, as Windows counts, and in bytes, as the file
+  // system beneath wine counts.
+  const std::string longName(255, 'x');
 #else
   const bool caseBlind = false;
-#endif
   const std::string longName = "x" + [] { std::string n; for (int i = 0; i < 127; ++i) n += "\xc3\xa9"; return n; }();
-  const struct {
+#endif
+  struct Named {
     std::string name;  // in the target's folder
     bool own;          // a temporary of y.wav, removed once stale
-  } names[] = {
+  };
+  std::vector<Named> names = {
       {"y.wav.tmp-0123456789abcdef", true},
       {"Y.WAV.tmp-a1b2c3d4e5f60718", caseBlind},
-      {"notes.txt.tmp-0123456789abcdef", false},
-      {"report.tmp-a1b2c3d4e5f60718", false},
-      {"x.wav.tmp-0123456789abcdef", false},   // another target
-      {"xy.wav.tmp-0123456789abcdef", false},  // the target's name with something before it
-      {"xxy.wav.tmp-0123456789abcdef", false},
-      {".wav.tmp-0123456789abcdef", false},    // the end of the target's name only
-      {"wav.tmp-0123456789abcdef", false},
-      {"y.wavx.tmp-0123456789abcdef", false},  // with something after it
-      {"y.wav.bak.tmp-0123456789abcdef", false},
-      {"y.wav.tmp-0123456789abcdef.tmp-0123456789abcdef", false},
-      {"y.wav.tmp-FEDCBA9876543210", false},   // digits the generator never writes
-      {"y.wav.tmp-0123456789abcde", false},
-      {"y.wav.tmp-0123456789abcdef0", false},
-      {"y.wav.tmp-0123456789abcdeg", false},
-      {"y.wav.tmp1234-0", false},
-      {"y.wav", false},
       {Utf8(FromUtf8(Temp(inside / FromUtf8(longName), 0x5555)).filename()), false},  // a long name's, shortened
   };
-  const int64_t hour = 60 * 60, stale = fx::kStaleTemporarySeconds;
-  for (const int64_t age : {int64_t(0), stale - 60, 2 * hour, 3 * hour, 3 * 24 * hour}) {
+  for (const std::string& n : planted::StaleLookAlikesOf("y.wav")) names.push_back({n, false});
+  const int64_t stale = fx::kStaleTemporarySeconds;
+  for (const int64_t age : planted::StaleLookAlikeAges()) {
     const fs::path folder = inside / ("aged-" + std::to_string(age));
     fs::create_directories(folder);
     for (const auto& n : names) {
@@ -311,7 +301,6 @@ TEST_F(FileUtf8, OnlyTheTargetsOwnStaleTemporariesAreRemoved) {
     }
     ASSERT_TRUE(fx::WriteFileReplacing(Utf8(folder / "y.wav").c_str(), "new", 3)) << std::strerror(errno);
     for (const auto& n : names) {
-      if (n.name == "y.wav") continue;
       EXPECT_EQ(fs::exists(folder / FromUtf8(n.name)), !(n.own && age >= stale)) << n.name << ", " << age << " s old";
     }
     EXPECT_EQ(ReadAll(folder / "y.wav"), "new");
@@ -397,25 +386,89 @@ TEST(TemporaryName, Pattern) {
   EXPECT_FALSE(fx::IsTemporaryName(nullptr));
 }
 
-// A name the file system takes, up to 255 bytes, has a temporary name it takes too: only the start of the
-// target's name, cut between characters, still of the temporaries' pattern.
-TEST_F(FileUtf8, LongTargetNamesLendTheirTemporariesOnlyTheirStart) {
-  const std::string e = "\xc3\xa9";  // two bytes in UTF-8, one unit in UTF-16
+// One rule says where a path's final name begins, and so where its folder ends: POSIX splits at '/' only, a
+// backslash being a byte of a name there; Windows at '/' and '\\'.
+TEST(PathSplit, FinalNameFolderAndName) {
+  const std::string longName(255, 'n'), e = "\xc3\xa9", u = "\xc3\xbc";  // "é", "ü"
   const struct {
-    std::string name;
-    size_t kept;  // bytes of the name in the temporary's
+    std::string path;
+    size_t posixStart;
+    std::string posixFolder;
+    size_t windowsStart;
+    std::string windowsFolder;
   } cases[] = {
-      {std::string(234, 'a'), 234},
-      {std::string(235, 'a'), 234},
-      {std::string(255, 'a'), 234},
-      {[&] { std::string n = "x"; for (int i = 0; i < 127; ++i) n += e; return n; }(), 233},  // cut inside a character
+      {"b.wav", 0, ".", 0, "."},  // a bare name
+      {"", 0, ".", 0, "."},
+      {"a/b.wav", 2, "a", 2, "a"},
+      {"/b.wav", 1, "/", 1, "/"},  // in the root
+      {"/", 1, "/", 1, "/"},
+      {"a/b/", 4, "a/b", 4, "a/b"},  // a trailing separator: no final name
+      {"a//b", 3, "a/", 3, "a/"},
+      {"a\\b.wav", 0, ".", 2, "a"},
+      {"\\b.wav", 0, ".", 1, "\\"},
+      {"a/b\\", 2, "a", 4, "a/b"},
+      {"a\\b/c", 4, "a\\b", 4, "a\\b"},
+      {"C:\\x.wav", 0, ".", 3, "C:\\"},  // the root of a drive, not its working folder
+      {"C:x.wav", 0, ".", 0, "."},
+      {"..", 0, ".", 0, "."},  // all dots: a name like any other
+      {"a/...", 2, "a", 2, "a"},
+      {"../..", 3, "..", 3, ".."},
+      {"dir/" + longName, 4, "dir", 4, "dir"},
+      {e + "/" + u + ".wav", 3, e, 3, e},  // several bytes a character
+      {e + "\\" + u + ".wav", 0, ".", 3, e},
   };
   for (const auto& c : cases) {
+#ifdef _WIN32
+    const size_t start = c.windowsStart;
+    const std::string& folder = c.windowsFolder;
+#else
+    const size_t start = c.posixStart;
+    const std::string& folder = c.posixFolder;
+#endif
+    EXPECT_EQ(fx::FinalNameStart(c.path.c_str()), start) << c.path;
+    EXPECT_EQ(fx::FolderOfPath(c.path.c_str()), folder) << c.path;
+    EXPECT_EQ(fx::FinalNameOfPath(c.path.c_str()), c.path.substr(start)) << c.path;
+  }
+  EXPECT_EQ(fx::FinalNameStart(nullptr), 0u);
+}
+
+// A name the file system takes, up to its limit, has a temporary name it takes too: only the start of the
+// target's name, cut between characters, still of the temporaries' pattern. The limit counts what the file
+// system counts: 255 bytes on POSIX (234 left for the target's name), 255 UTF-16 units on Windows.
+TEST_F(FileUtf8, LongTargetNamesLendTheirTemporariesOnlyTheirStart) {
+  auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string e = "\xc3\xa9";              // two bytes in UTF-8, one unit in UTF-16
+  const std::string note = "\xf0\x9f\x8e\xb5";  // four bytes in UTF-8, two units (a pair) in UTF-16
+  const struct {
+    std::string name;
+    size_t posixKept, windowsKept;  // bytes of the name in the temporary's
+  } cases[] = {
+      {std::string(234, 'a'), 234, 234},
+      {std::string(235, 'a'), 234, 234},
+      {std::string(255, 'a'), 234, 234},
+      {times(e, 117), 234, 234},
+      {"x" + times(e, 127), 233, 255},       // POSIX cuts before the character the limit falls inside
+      {times(e, 200) + ".wav", 234, 404},    // 204 units: whole on Windows
+      {times(e, 240), 234, 468},
+      {"x" + times(note, 117), 233, 465},    // Windows never cuts inside a pair
+  };
+  for (const auto& c : cases) {
+#ifdef _WIN32
+    const size_t kept = c.windowsKept;
+#else
+    const size_t kept = c.posixKept;
+#endif
     const fs::path target = inside / FromUtf8(c.name);
     const std::string temp = Temp(target, 0x0123456789abcdefull);
     const std::string name = Utf8(FromUtf8(temp).filename());
-    EXPECT_EQ(name, c.name.substr(0, c.kept) + ".tmp-0123456789abcdef") << c.name.size();
+    EXPECT_EQ(name, c.name.substr(0, kept) + ".tmp-0123456789abcdef") << c.name.size();
     EXPECT_TRUE(fx::IsTemporaryName(name.c_str())) << c.name.size();
+    // Wine's file system beneath counts bytes, not the units Windows counts: longer names are not made.
+    if (name.size() > 255 || c.name.size() > 255) continue;
     std::string made;
     FILE* f = fx::CreateTemporaryBeside(Utf8(target).c_str(), made);
     ASSERT_NE(f, nullptr) << c.name.size() << ": " << std::strerror(errno);
@@ -425,5 +478,30 @@ TEST_F(FileUtf8, LongTargetNamesLendTheirTemporariesOnlyTheirStart) {
     EXPECT_EQ(ReadAll(target), "x");
   }
 }
+
+#ifndef _WIN32
+// A backslash is a byte of a name here: "a\b.wav" is a file of the folder itself. Its temporaries are made
+// and swept beside it, and those of "b.wav" in a folder "a" are someone else's; its whole name counts
+// against the limit.
+TEST_F(FileUtf8, ABackslashIsPartOfTheName) {
+  fs::create_directories(inside / "a");
+  const fs::path target = inside / "a\\b.wav";
+  const fs::path own = inside / "a\\b.wav.tmp-0123456789abcdef";
+  const fs::path others = inside / "a" / "b.wav.tmp-0123456789abcdef";
+  for (const fs::path& f : {own, others}) {
+    WriteAll(f, "partial");
+    ASSERT_TRUE(planted::SetWrittenSecondsAgo(f, 3 * 60 * 60));
+  }
+  EXPECT_EQ(Temp(target, 1), Utf8(target) + ".tmp-0000000000000001");
+  ASSERT_TRUE(fx::WriteFileReplacing(Utf8(target).c_str(), "new", 3)) << std::strerror(errno);
+  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_EQ(ReadAll(others), "partial");
+
+  const fs::path longTarget = inside / ("x\\" + std::string(245, 'y') + ".wav");  // 251 bytes
+  ASSERT_TRUE(fx::WriteFileReplacing(Utf8(longTarget).c_str(), "long", 4)) << std::strerror(errno);
+  EXPECT_EQ(ReadAll(longTarget), "long");
+}
+#endif
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <sndfile.h>
 
 #include "../support/CommandRun.h"
+#include "../support/StaleLookAlikes.h"
 #include "../support/ToolInputs.h"
 #include "AudioFile.h"
 #include "FileUtf8.h"
@@ -386,6 +387,15 @@ TEST(RenderTool, AnUnreplaceableTargetLeavesBothAsTheyWere) {
   }
 }
 
+// Sets the time a file was last written to seconds before now.
+void SetWrittenSecondsAgo(const fs::path& at, int64_t seconds) {
+  timespec times[2];
+  clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= seconds;
+  times[1] = times[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, at.c_str(), times, 0), 0) << at;
+}
+
 // A run removes what killed runs left of its own targets, an hour old or more, and nothing else of their
 // folder: files named like temporaries of other names, of every age, are the user's.
 TEST(RenderTool, ARunSweepsOnlyTheTemporariesOfItsOwnTargets) {
@@ -393,34 +403,57 @@ TEST(RenderTool, ARunSweepsOnlyTheTemporariesOfItsOwnTargets) {
   fs::create_directories(folder);
   const std::string in = WriteInput("swept-in.wav", TestAudio(44100, 1, 0.3));
   const std::string out = (folder / "x.wav").string(), state = (folder / "x.state").string();
-  const struct {
+  struct Named {
     std::string name;
     bool own;
-  } files[] = {
-      {"notes.txt.tmp-0123456789abcdef", false},
-      {"report.tmp-a1b2c3d4e5f60718", false},
-      {"y.wav.tmp-0123456789abcdef", false},
-      {"xx.wav.tmp-0123456789abcdef", false},
-      {".wav.tmp-0123456789abcdef", false},
-      {"x.wav.bak.tmp-0123456789abcdef", false},
+  };
+  std::vector<Named> files = {
       {fs::path(fx::TemporaryNameFor(out.c_str(), 1)).filename().string(), true},
       {fs::path(fx::TemporaryNameFor(state.c_str(), 2)).filename().string(), true},
   };
-  const int64_t hour = 60 * 60;
-  for (const int64_t age : {int64_t(0), 2 * hour, 3 * hour, 3 * 24 * hour}) {
+  for (const std::string& name : planted::StaleLookAlikesOf("x.wav")) files.push_back({name, false});
+  for (const int64_t age : planted::StaleLookAlikeAges()) {
     for (const auto& f : files) {
       std::ofstream(folder / f.name, std::ios::binary) << "someone's";
-      timespec times[2];
-      clock_gettime(CLOCK_REALTIME, &times[0]);
-      times[0].tv_sec -= age;
-      times[1] = times[0];
-      ASSERT_EQ(utimensat(AT_FDCWD, (folder / f.name).c_str(), times, 0), 0) << f.name;
+      SetWrittenSecondsAgo(folder / f.name, age);
     }
     const Result r = Render("--direct --in " + in + " --out " + out + " --state-out " + state);
     ASSERT_EQ(r.status, 0) << r.err;
     for (const auto& f : files) {
       EXPECT_EQ(fs::exists(folder / f.name), !(f.own && age >= fx::kStaleTemporarySeconds)) << f.name << ", " << age;
     }
+  }
+}
+
+// A backslash is a byte of a name here: the output 'a\b.wav' is a file of the folder itself. A run sweeps
+// its own stale temporaries beside it and keeps those of 'b.wav' in a folder 'a'; and its whole name counts
+// against the limit, so a 251-byte name with a backslash is written as any other.
+TEST(RenderTool, ABackslashIsPartOfTheOutputName) {
+  const fs::path folder = WorkDir() / "backslash";
+  fs::create_directories(folder / "a");
+  const std::string in = WriteInput("backslash-in.wav", TestAudio(44100, 1, 0.3));
+  const fs::path own = folder / "a\\b.wav.tmp-0123456789abcdef";
+  const fs::path others = folder / "a" / "b.wav.tmp-0123456789abcdef";
+  for (const fs::path& f : {own, others}) {
+    std::ofstream(f, std::ios::binary) << "partial";
+    SetWrittenSecondsAgo(f, 3 * 60 * 60);
+  }
+  const fs::path out = folder / "a\\b.wav";
+  const Result r = Render("--direct --in " + in + " --out '" + out.string() + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(out));
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_TRUE(fs::exists(others));
+
+  const fs::path longOut = folder / ("x\\" + std::string(245, 'y') + ".wav");  // 251 bytes
+  const Result l = Render("--direct --in " + in + " --out '" + longOut.string() + "'");
+  ASSERT_EQ(l.status, 0) << l.err;
+  AudioBuffer b;
+  std::string error;
+  ASSERT_TRUE(ReadAudioFile(longOut.string(), b, error)) << error;
+  EXPECT_EQ(b.Frames(), static_cast<long>(0.3 * 44100));
+  for (const auto& e : fs::directory_iterator(folder)) {
+    EXPECT_FALSE(fx::IsTemporaryName(e.path().filename().c_str())) << e.path();
   }
 }
 

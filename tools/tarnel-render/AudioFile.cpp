@@ -19,9 +19,8 @@ namespace {
 constexpr long kChunkFrames = 4096;
 
 std::string Extension(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
   const size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
+  if (dot == std::string::npos || dot < fx::FinalNameStart(path.c_str())) return std::string();
   std::string ext = path.substr(dot + 1);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext;

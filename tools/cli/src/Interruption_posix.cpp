@@ -11,6 +11,7 @@
 
 #include <cli/Interruptions.h>
 
+#include "FileUtf8.h"
 #include "FileUtf8Platform.h"
 #include "Interruption.h"
 
@@ -139,15 +140,16 @@ int ArmTemporary(const std::string& path, FILE*) {
   int folder = AT_FDCWD;
   const char* name = path.c_str();
   if (path.size() >= PATH_MAX) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash >= PATH_MAX || path.size() - slash > PATH_MAX) return -1;
+    // The name, with its NUL, must fit the slot, and the folder's path the system.
+    const size_t start = fx::FinalNameStart(path.c_str());
+    if (start == 0 || start - 1 >= PATH_MAX || path.size() - start >= PATH_MAX) return -1;
     char folderPath[PATH_MAX];
-    const size_t length = slash == 0 ? 1 : slash;
+    const size_t length = start == 1 ? 1 : start - 1;
     std::memcpy(folderPath, path.data(), length);
     folderPath[length] = '\0';
     folder = fx::OpenFolderToName(folderPath);
     if (folder < 0) return -1;
-    name = path.c_str() + slash + 1;
+    name = path.c_str() + start;
   }
   const size_t nameLength = std::strlen(name);
   for (int i = 0; i < kSlots; ++i) {

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "FileUtf8.h"
 #include "FileUtf8Platform.h"
@@ -18,15 +20,9 @@ namespace cli::detail {
 
 namespace {
 
-// The folder part of a path ("." for a bare name) and its final name.
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-std::string FinalName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return path.substr(slash == std::string::npos ? 0 : slash + 1);
-}
+// The folder part of a path ("." for a bare name) and its final name, split where the file calls split it.
+std::string FolderOf(const std::string& path) { return fx::FolderOfPath(path.c_str()); }
+std::string FinalName(const std::string& path) { return fx::FinalNameOfPath(path.c_str()); }
 
 // Why the system refuses a path as too long (ENAMETOOLONG): the whole path, or the first name in it that is
 // longer than its folder's file system takes.
@@ -34,16 +30,21 @@ std::string TooLong(const std::string& path) {
   if (path.size() >= PATH_MAX)
     return "its path is " + std::to_string(path.size()) + " bytes long, longer than the " +
            std::to_string(PATH_MAX - 1) + " bytes the system takes";
-  for (size_t start = 0; start < path.size();) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string folder = start == 0 ? "." : start == 1 ? "/" : path.substr(0, start - 1);
-    const size_t limit = fx::NameLimitBytes(folder.c_str()), length = end - start;
+  // Where each name in the path ends, the last first: the path up to there has it as its final name.
+  std::vector<size_t> ends;
+  for (std::string rest = path;;) {
+    ends.push_back(rest.size());
+    const size_t start = fx::FinalNameStart(rest.c_str());
+    if (start == 0) break;
+    rest.resize(start - 1);
+  }
+  for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+    const std::string upTo = path.substr(0, *end);
+    const size_t limit = fx::NameLimitBytes(FolderOf(upTo).c_str()), length = FinalName(upTo).size();
     if (length > limit)
-      return std::string(end == path.size() ? "its name is " : "the name of a folder in its path is ") +
+      return std::string(*end == path.size() ? "its name is " : "the name of a folder in its path is ") +
              std::to_string(length) + " bytes long, longer than the " + std::to_string(limit) +
              " bytes the file system takes";
-    start = end + 1;
   }
   return std::strerror(ENAMETOOLONG);
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "FileUtf8.h"
+#include "FileUtf8Platform.h"
 #include "OutputTarget.h"
 #include "WideFromUtf8.h"
 
@@ -62,11 +64,12 @@ bool IdentifyTarget(const std::string& path, TargetIdentity& id) {
 // Its file systems (NTFS, FAT, exFAT) take names of up to 255 UTF-16 units; a longer one would be refused
 // only when the finished file is moved into place.
 bool TargetPathFits(const std::string& target, std::string& error) {
-  const size_t slash = target.find_last_of("/\\");
-  const fx::WideFromUtf8 name(target.c_str() + (slash == std::string::npos ? 0 : slash + 1));
-  if (name.GetLength() <= 255) return true;
-  error = "cannot write '" + target + "': its name is " + std::to_string(name.GetLength()) +
-          " characters long, longer than the 255 the file system takes";
+  const size_t start = fx::FinalNameStart(target.c_str());
+  const size_t length = fx::NameLength(target.c_str() + start, target.size() - start);
+  const size_t limit = fx::NameLimit(fx::FolderOfPath(target.c_str()).c_str());
+  if (length <= limit) return true;
+  error = "cannot write '" + target + "': its name is " + std::to_string(length) +
+          " characters long, longer than the " + std::to_string(limit) + " the file system takes";
   return false;
 }
 
