@@ -33,6 +33,7 @@ inline std::vector<std::string> StaleLookAlikesOf(const std::string& targetName)
       t + ".tmp-0123456789abcdeg",
       t + ".tmp-1",
       t + ".tmp1234-0",
+      t + ".old-" + digits,  // the target's old content, kept by a run whose commit could not put it back
   };
 #ifndef _WIN32
   // A backslash is a byte of a name here: this is a name of the folder's own, not the target in a folder "x".
