@@ -41,7 +41,8 @@ TEST_F(ToolsOutOfMemoryTest, NoToolEndsByAnExceptionWhenMemoryRunsOut) {
   std::vector<Tool> tools = {
       {"tarnel-render", std::string(std::getenv("TP_TARNEL_RENDER")) + " --in " + in + " --out " + out +
                             " --state-out " + state, {out, state}},
-      {"vst3-host", std::string(std::getenv("TP_VST3_HOST")) + " " + std::getenv("TP_VST3_BUNDLE") + " --seconds 3", {}},
+      {"vst3-host", std::string(std::getenv("TP_VST3_HOST")) + " " + std::getenv("TP_VST3_BUNDLE") +
+                        " --seconds 3 --save-state " + state, {state}},
   };
   if (std::getenv("TP_AAX_HOST"))
     tools.push_back({"aax-host", std::string(std::getenv("TP_AAX_HOST")) + " " + std::getenv("TP_AAX_BUNDLE") +

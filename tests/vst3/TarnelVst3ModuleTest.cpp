@@ -12,6 +12,8 @@
 #include <vst3/StringConvert.h>
 #include <vst3host/Plugin.h>
 
+#include "FakeStream.h"
+
 using namespace vst3host;
 
 namespace {
@@ -505,30 +507,6 @@ TEST_F(TarnelModule, CallsOutsideInitializeAreRefused) {
   EXPECT_EQ(again, state);
 }
 
-// A stream that takes no more than `room` bytes, as a full disk or a host's fixed buffer does.
-class TightStream : public vst3::MemoryStream {
- public:
-  explicit TightStream(vst3::int32 room) : mRoom(room) {}
-  vst3::tresult write(void* buffer, vst3::int32 n, vst3::int32* written) override {
-    const vst3::int32 take = std::min(n, mRoom);
-    mRoom -= take;
-    return vst3::MemoryStream::write(buffer, take, written);
-  }
-
- private:
-  vst3::int32 mRoom;
-};
-
-// A stream whose last read reports failure.
-class FailingTail : public vst3::MemoryStream {
- public:
-  using vst3::MemoryStream::MemoryStream;
-  vst3::tresult read(void* buffer, vst3::int32 n, vst3::int32* got) override {
-    vst3::tresult r = vst3::MemoryStream::read(buffer, n, got);
-    return got && *got < n ? vst3::kResultFalse : r;
-  }
-};
-
 TEST_F(TarnelModule, StateRoundTripsThroughAStream) {
   auto a = Make();
   ASSERT_TRUE(a);
@@ -584,7 +562,10 @@ TEST_F(TarnelModule, FailedStateReadsAndWritesAreReported) {
   std::vector<vst3::uint8> state;
   ASSERT_TRUE(a->GetState(state));
 
-  auto tight = vst3::Ptr<TightStream>::Adopt(new TightStream(static_cast<vst3::int32>(state.size()) - 2));
+  // A stream that takes no more than all but two of the state's bytes, as a full disk or a host's fixed
+  // buffer does.
+  auto tight = vst3::Ptr<FakeStream>::Adopt(new FakeStream());
+  tight->room = static_cast<int64_t>(state.size()) - 2;
   EXPECT_EQ(a->Component()->getState(tight.Get()), vst3::kResultFalse);
   EXPECT_EQ(a->Component()->getState(nullptr), vst3::kInvalidArgument);
 
@@ -593,7 +574,7 @@ TEST_F(TarnelModule, FailedStateReadsAndWritesAreReported) {
   const double before = b->Controller()->getParamNormalized(4);
   std::vector<vst3::uint8> bare(state.begin(), state.end() - 4);
   // The stream reports failure where the bypass flag should be: refused, and nothing changed.
-  auto failing = vst3::Ptr<FailingTail>::Adopt(new FailingTail(bare));
+  auto failing = vst3::Ptr<FakeStream>::Adopt(new FakeStream(bare, FakeStream::Trouble::kReadFails));
   EXPECT_EQ(b->Component()->setState(failing.Get()), vst3::kResultFalse);
   std::vector<vst3::uint8> after;
   ASSERT_TRUE(b->GetState(after));

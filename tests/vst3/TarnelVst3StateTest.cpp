@@ -16,6 +16,7 @@
 #include <vst3host/Plugin.h>
 
 #include "../../framework/StateLimits.h"
+#include "FakeStream.h"
 
 using namespace vst3host;
 
@@ -98,22 +99,6 @@ TEST_F(TarnelState, DamagedDocumentsAreRefusedAndChangeNothing) {
   EXPECT_NEAR(b->Controller()->getParamNormalized(4), 40.0 / 72.0, 1e-9);
 }
 
-// Delivers its bytes up to a point, then ends the way a broken host stream does.
-class EndingStream : public vst3::MemoryStream {
- public:
-  enum Ending { kEarlyEnd, kReadError, kNegativeCount };
-  EndingStream(std::vector<vst3::uint8> bytes, Ending ending) : MemoryStream(std::move(bytes)), mEnding(ending) {}
-  vst3::tresult read(void* buffer, vst3::int32 n, vst3::int32* got) override {
-    if (Position() < static_cast<vst3::int64>(Bytes().size()) || mEnding == kEarlyEnd)
-      return MemoryStream::read(buffer, n, got);
-    if (got) *got = mEnding == kNegativeCount ? -7 : 0;
-    return mEnding == kReadError ? vst3::kResultFalse : vst3::kResultOk;
-  }
-
- private:
-  Ending mEnding;
-};
-
 // Refused states while the host bypass is on, the processor bypassed and learning has measured something:
 // documents cut anywhere, bypass fields cut short, streams that fail, count backwards or end early.
 TEST_F(TarnelState, ARefusedStateChangesNothingWhileBypassed) {
@@ -147,24 +132,27 @@ TEST_F(TarnelState, ARefusedStateChangesNothingWhileBypassed) {
   ASSERT_TRUE(b->GetState(untouched));
   ASSERT_EQ(untouched[untouched.size() - 4], 1) << "the processor is bypassed";
 
+  // The state cut short, then the stream ends the way a broken host's does.
+  using Trouble = FakeStream::Trouble;
   struct Case {
     size_t cut;
-    EndingStream::Ending ending;
+    Trouble ending;
   };
   std::vector<Case> cases;
   for (const size_t cut : {size_t{0}, size_t{3}, size_t{10}, static_cast<size_t>(L) / 2, static_cast<size_t>(L) + 3,
                            static_cast<size_t>(L) + 5, static_cast<size_t>(L) + 6, static_cast<size_t>(L) + 7})
-    for (const auto ending : {EndingStream::kEarlyEnd, EndingStream::kReadError, EndingStream::kNegativeCount})
+    for (const auto ending : {Trouble::kEnd, Trouble::kReadFails, Trouble::kNegativeCount})
       cases.push_back({cut, ending});
-  cases.push_back({static_cast<size_t>(L) + 4, EndingStream::kReadError});  // failed where the bypass field begins
+  cases.push_back({static_cast<size_t>(L) + 4, Trouble::kReadFails});  // failed where the bypass field begins
   for (const Case& c : cases) {
-    auto stream = vst3::Ptr<EndingStream>::Adopt(
-        new EndingStream(std::vector<vst3::uint8>(state.begin(), state.begin() + static_cast<long>(c.cut)), c.ending));
-    EXPECT_EQ(b->Component()->setState(stream.Get()), vst3::kResultFalse) << c.cut << " " << c.ending;
-    EXPECT_EQ(Values(*b), values) << c.cut << " " << c.ending;
+    auto stream = vst3::Ptr<FakeStream>::Adopt(
+        new FakeStream(std::vector<vst3::uint8>(state.begin(), state.begin() + static_cast<long>(c.cut)), c.ending));
+    const int ending = static_cast<int>(c.ending);
+    EXPECT_EQ(b->Component()->setState(stream.Get()), vst3::kResultFalse) << c.cut << " " << ending;
+    EXPECT_EQ(Values(*b), values) << c.cut << " " << ending;
     std::vector<vst3::uint8> after;
     ASSERT_TRUE(b->GetState(after));
-    EXPECT_EQ(after, untouched) << c.cut << " " << c.ending;
+    EXPECT_EQ(after, untouched) << c.cut << " " << ending;
   }
 
   // A state that ends where the bypass field would begin is taken with the bypass off; the whole one as it is.
@@ -256,76 +244,37 @@ TEST_F(TarnelState, StatesNoWriterWroteAreRefused) {
 
 // A host stream without end: a document head, then "[" for as long as it is read. The plug-in reads no
 // more than one byte beyond what a state may hold before refusing it.
-class EndlessStream : public vst3::MemoryStream {
- public:
-  vst3::tresult read(void* buffer, vst3::int32 n, vst3::int32* got) override {
-    static const std::string head = std::string("\xff\xff\xff\x03", 4) + R"({"x":)";
-    auto* out = static_cast<vst3::uint8*>(buffer);
-    for (vst3::int32 i = 0; i < n; ++i, ++handed)
-      out[i] = handed < static_cast<int64_t>(head.size()) ? static_cast<vst3::uint8>(head[size_t(handed)]) : '[';
-    if (got) *got = n;
-    return vst3::kResultOk;
-  }
-  int64_t handed = 0;
-};
-
 TEST_F(TarnelState, AnEndlessStreamIsReadOnlyUpToTheCap) {
   auto p = Make();
   ASSERT_TRUE(p);
   const std::vector<double> before = Values(*p);
-  auto stream = vst3::Ptr<EndlessStream>::Adopt(new EndlessStream());
+  static const std::string head = std::string("\xff\xff\xff\x03", 4) + R"({"x":)";
+  auto stream = vst3::Ptr<FakeStream>::Adopt(new FakeStream(
+      [](int64_t at) { return static_cast<vst3::uint8>(at < int64_t(head.size()) ? head[size_t(at)] : '['); },
+      FakeStream::kEndless, FakeStream::Trouble::kEnd, FakeStream::kEndless));
   EXPECT_EQ(p->Component()->setState(stream.Get()), vst3::kResultFalse);
-  EXPECT_LE(stream->handed, int64_t{fx::kMaxStateBytes} + 1);
+  EXPECT_LE(stream->furthest, int64_t{fx::kMaxStateBytes} + 1);
   EXPECT_EQ(Values(*p), before);
 }
 
 // A host's stream holding its own bytes, then the plug-in's state from where the stream stands when the
-// host hands it over, then as many further bytes of the host's as asked for, made up as they are read so
-// no test holds them. It can end inside the state or fail every read from a point on, and it notes the
-// furthest byte it handed out.
-class HostStream : public vst3::MemoryStream {
- public:
-  static constexpr vst3::int64 kStateStart = 16;
-  HostStream(std::vector<vst3::uint8> state, int64_t behind, int64_t endsAt, int64_t failsAt)
-      : mState(std::move(state)),
-        mSize(endsAt >= 0 ? kStateStart + endsAt : kStateStart + static_cast<int64_t>(mState.size()) + behind),
-        mFailsAt(failsAt >= 0 ? kStateStart + failsAt : INT64_MAX) {}
-  vst3::tresult read(void* buffer, vst3::int32 n, vst3::int32* got) override {
-    if (got) *got = 0;
-    if (n < 0 || (n > 0 && !buffer)) return vst3::kInvalidArgument;
-    const int64_t end = std::min({mPos + n, mSize, mFailsAt});
-    auto* out = static_cast<vst3::uint8*>(buffer);
-    for (int64_t at = mPos; at < end; ++at) *out++ = ByteAt(at);
-    if (got) *got = static_cast<vst3::int32>(std::max<int64_t>(end - mPos, 0));
-    mPos = std::max(mPos, end);
-    furthest = std::max(furthest, mPos);
-    return mPos >= mFailsAt ? vst3::kResultFalse : vst3::kResultOk;
-  }
-  vst3::tresult seek(vst3::int64 pos, vst3::int32 mode, vst3::int64* result) override {
-    const vst3::int64 base = mode == vst3::kIBSeekSet ? 0 : mode == vst3::kIBSeekCur ? mPos : mSize;
-    if (base + pos < 0) return vst3::kInvalidArgument;
-    mPos = base + pos;
-    if (result) *result = mPos;
-    return vst3::kResultOk;
-  }
-  vst3::tresult tell(vst3::int64* pos) override {
-    if (!pos) return vst3::kInvalidArgument;
-    *pos = mPos;
-    return vst3::kResultOk;
-  }
-  vst3::int64 furthest = 0;
-
- private:
-  vst3::uint8 ByteAt(int64_t at) const {
-    const int64_t inState = at - kStateStart;
-    if (inState >= 0 && inState < static_cast<int64_t>(mState.size())) return mState[size_t(inState)];
-    return static_cast<vst3::uint8>(at * 7 + 1);  // the host's own bytes
-  }
-  std::vector<vst3::uint8> mState;
-  int64_t mSize;
-  int64_t mFailsAt;
-  vst3::int64 mPos = 0;
-};
+// host hands it over, then as many further bytes of the host's as asked for. It ends endsAt bytes into the
+// state, or fails every read from failsAt bytes into it on (each when not negative). It reads the state
+// where it stands: the caller keeps it while the stream is used.
+constexpr vst3::int64 kStateStart = 16;
+vst3::Ptr<FakeStream> HostStream(const std::vector<vst3::uint8>& state, int64_t behind, int64_t endsAt,
+                                 int64_t failsAt) {
+  const int64_t stateSize = static_cast<int64_t>(state.size());
+  const int64_t size = endsAt >= 0 ? kStateStart + endsAt : kStateStart + stateSize + behind;
+  return vst3::Ptr<FakeStream>::Adopt(new FakeStream(
+      [&state, stateSize](int64_t at) {
+        const int64_t inState = at - kStateStart;
+        if (inState >= 0 && inState < stateSize) return state[size_t(inState)];
+        return static_cast<vst3::uint8>(at * 7 + 1);  // the host's own bytes
+      },
+      size, failsAt >= 0 ? FakeStream::Trouble::kReadFails : FakeStream::Trouble::kEnd,
+      failsAt >= 0 ? kStateStart + failsAt : size));
+}
 
 // The saved state's document padded with blanks so the whole state (length, text, bypass field) has the
 // given size; it reads as the saved state.
@@ -382,11 +331,11 @@ TEST_F(TarnelState, AStateIsReadWhateverTheHostKeepsBehindIt) {
     std::vector<vst3::uint8> untouched;
     ASSERT_TRUE(b->GetState(untouched));
 
-    auto stream = vst3::Ptr<HostStream>::Adopt(new HostStream(c.state, c.behind, c.endsAt, c.failsAt));
-    ASSERT_EQ(stream->seek(HostStream::kStateStart, vst3::kIBSeekSet, nullptr), vst3::kResultOk);
-    const vst3::int64 stateEnd = HostStream::kStateStart + static_cast<vst3::int64>(c.state.size());
+    auto stream = HostStream(c.state, c.behind, c.endsAt, c.failsAt);
+    ASSERT_EQ(stream->seek(kStateStart, vst3::kIBSeekSet, nullptr), vst3::kResultOk);
+    const vst3::int64 stateEnd = kStateStart + static_cast<vst3::int64>(c.state.size());
     EXPECT_EQ(b->Component()->setState(stream.Get()), c.taken ? vst3::kResultOk : vst3::kResultFalse);
-    EXPECT_LE(stream->furthest, std::min(stateEnd, HostStream::kStateStart + cap + 1)) << "read behind the state";
+    EXPECT_LE(stream->furthest, std::min(stateEnd, kStateStart + cap + 1)) << "read behind the state";
     std::vector<vst3::uint8> now;
     ASSERT_TRUE(b->GetState(now));
     if (c.taken) {

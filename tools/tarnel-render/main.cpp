@@ -12,15 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <cli/Interruptions.h>
 #include <cli/Numbers.h>
 #include <cli/OutputSet.h>
 #include <cli/StandardOutput.h>
+#include <cli/Tool.h>
 
 #include "AudioFile.h"
 #include "DemoMix.h"
@@ -371,27 +370,16 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-// Nothing leaves main as an exception: a failure, out of memory included, is reported and exits non-zero,
-// the outputs' temporaries removed on the way out.
+// A failure of the render's own is reported with its status (2 for a usage error); every other exception
+// is cli::RunTool's, which also takes the interruptions first, before the bundle is loaded and any thread
+// started, and fails the run when the summary could not be written.
 static int RunReported(int argc, char** argv) {
   try {
-    // First, before the bundle is loaded and any thread started.
-    cli::TakeInterruptions();
     return Run(argc, argv);
   } catch (const Failure& f) {
     std::fprintf(stderr, "tarnel-render: %s\n", f.message.c_str());
     return f.code;
-  } catch (const std::bad_alloc&) {
-    std::fputs("tarnel-render: out of memory\n", stderr);
-    return 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "tarnel-render: %s\n", e.what());
-    return 1;
-  } catch (...) {
-    std::fputs("tarnel-render: an unexpected failure\n", stderr);
-    return 1;
   }
 }
 
-// The summary is part of the result: a standard output that could not take it fails the run.
-int main(int argc, char** argv) { return cli::FinishStandardOutput("tarnel-render", RunReported(argc, argv)); }
+int main(int argc, char** argv) { return cli::RunTool("tarnel-render", argc, argv, RunReported); }

@@ -9,9 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -19,10 +17,9 @@
 #include <aaxhost/Module.h>
 #include <aaxhost/Wav.h>
 #include <aaxhost/Window.h>
-#include <cli/Interruptions.h>
 #include <cli/Numbers.h>
 #include <cli/OutputSet.h>
-#include <cli/StandardOutput.h>
+#include <cli/Tool.h>
 
 #include "SampleRateRange.h"
 
@@ -40,9 +37,7 @@ constexpr const char* kUsage =
     "  --help          print this and exit\n";
 
 // A usage error: the reason, then the usage, exit status 2.
-struct UsageError {
-  std::string reason;
-};
+using cli::UsageError;
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "aax-host: %s\n", what.c_str());
@@ -235,25 +230,6 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-static int RunReported(int argc, char** argv) {
-  // Nothing leaves main as an exception: a failure, out of memory included, is reported and exits non-zero.
-  try {
-    // First, before the module is loaded and any thread started.
-    cli::TakeInterruptions();
-    return Run(argc, argv);
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "aax-host: %s\n%s", e.reason.c_str(), kUsage);
-    return 2;
-  } catch (const std::bad_alloc&) {
-    std::fputs("aax-host: out of memory\n", stderr);
-  } catch (const std::exception& e) {
-    // Printed as it is: a copy could need the memory that ran out.
-    std::fprintf(stderr, "aax-host: %s\n", e.what());
-  } catch (...) {
-    std::fputs("aax-host: an unexpected failure\n", stderr);
-  }
-  return 1;
-}
-
-// The summary is part of the result: a standard output that could not take it fails the run.
-int main(int argc, char** argv) { return cli::FinishStandardOutput("aax-host", RunReported(argc, argv)); }
+// Nothing leaves main as an exception: a failure, out of memory included, is reported and exits non-zero;
+// the interruptions are taken first, before the module is loaded and any thread started.
+int main(int argc, char** argv) { return cli::RunTool("aax-host", argc, argv, Run, kUsage); }

@@ -1,14 +1,20 @@
 // vst3-host: loads a VST 3 module through its exports and exercises it as a host does: lists the factory
 // and its classes, creates the first audio effect, initialises it, lists its parameters, renders a test
-// signal with optional parameter changes, and round-trips its state. Exit code 0 when every step worked.
+// signal with optional parameter changes, and round-trips its state, which --save-state writes to a file.
+// Exit code 0 when every step worked, 1 when one failed, 2 for a command line it cannot take.
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <exception>
-#include <new>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <cli/Numbers.h>
+#include <cli/OutputSet.h>
+#include <cli/Tool.h>
 #include <vst3/StringConvert.h>
 #include <vst3host/Plugin.h>
 
@@ -16,10 +22,88 @@ using namespace vst3host;
 
 namespace {
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: vst3-host <bundle or binary> [--rate HZ] [--block N] [--seconds S] [--sample64]\n"
-               "                 [--set ID=NORMALIZED]... [--host-name NAME] [--no-state] [--save-state FILE]\n");
+constexpr const char* kUsage =
+    "usage: vst3-host BUNDLE [--rate HZ] [--block N] [--seconds S] [--sample64] [--set ID=NORMALIZED]...\n"
+    "                 [--host-name NAME] [--no-state] [--save-state FILE]\n"
+    "  BUNDLE             the .vst3 bundle (or the module binary inside it)\n"
+    "  --rate HZ          sample rate, a number more than 0 and at most 1000000000 (default 48000); the\n"
+    "                     plug-in may refuse it\n"
+    "  --block N          largest process block, a whole number from 1 to 65536 (default 512)\n"
+    "  --seconds S        length of the test signal, more than 0 and at most 3600 (default 1)\n"
+    "  --sample64         process 64-bit samples instead of 32-bit ones\n"
+    "  --set ID=VALUE     change parameter ID (a whole number) to the normalized VALUE (0 to 1) at the start\n"
+    "  --host-name NAME   the name the host gives the plug-in (default TarnelHost)\n"
+    "  --no-state         skip the state round trip\n"
+    "  --save-state FILE  write the saved state to FILE, replacing it only when the whole run succeeded\n"
+    "  --help             print this and exit\n";
+
+using cli::UsageError;
+
+struct Options {
+  std::string path;
+  double rate = 48000;
+  int block = 512;
+  double seconds = 1.0;
+  bool wide = false, state = true;
+  std::string hostName = "TarnelHost";
+  std::string stateFile;
+  std::vector<ParamPoint> points;
+};
+
+// Null when --help was asked for.
+std::unique_ptr<Options> ParseOptions(int argc, char** argv) {
+  auto o = std::make_unique<Options>();
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") return nullptr;
+    if (i == 1) {
+      if (a.rfind("--", 0) == 0) throw UsageError{"the first argument must be the bundle, not '" + a + "'"};
+      o->path = a;
+      continue;
+    }
+    auto value = [&](const char* what) -> std::string {
+      if (i + 1 >= argc) throw UsageError{"option " + a + " needs " + what};
+      return argv[++i];
+    };
+    if (a == "--rate") {
+      const std::string text = value("a sample rate");
+      if (!cli::ParseNumber(text, 0.0, 1e9, o->rate) || !(o->rate > 0.0))
+        throw UsageError{"--rate must be a number more than 0 and at most 1000000000, not '" + text + "'"};
+    } else if (a == "--block") {
+      int64_t v = 0;
+      if (!cli::ParseWhole(value("a block length"), 1, 65536, v))
+        throw UsageError{"--block must be a whole number from 1 to 65536"};
+      o->block = static_cast<int>(v);
+    } else if (a == "--seconds") {
+      if (!cli::ParseNumber(value("a number of seconds"), 0.0, 3600.0, o->seconds) || !(o->seconds > 0.0))
+        throw UsageError{"--seconds must be a number more than 0 and at most 3600"};
+    } else if (a == "--sample64") {
+      o->wide = true;
+    } else if (a == "--no-state") {
+      o->state = false;
+    } else if (a == "--host-name") {
+      o->hostName = value("a name");
+    } else if (a == "--save-state") {
+      o->stateFile = value("a file name");
+      if (o->stateFile.empty()) throw UsageError{"--save-state needs a file name"};
+    } else if (a == "--set") {
+      const std::string s = value("ID=VALUE");
+      const size_t eq = s.find('=');
+      int64_t id = 0;
+      double v = 0.0;
+      if (eq == std::string::npos || !cli::ParseWhole(s.substr(0, eq), 0, UINT32_MAX, id) ||
+          !cli::ParseNumber(s.substr(eq + 1), 0.0, 1.0, v))
+        throw UsageError{"--set takes ID=VALUE with a whole parameter ID and a normalized value from 0 to 1, not '" +
+                         s + "'"};
+      o->points.push_back({static_cast<vst3::ParamID>(id), 0, v});
+    } else {
+      throw UsageError{"unknown option '" + a + "'"};
+    }
+  }
+  if (o->path.empty()) throw UsageError{"no bundle given"};
+  if (!o->state && !o->stateFile.empty()) throw UsageError{"--save-state needs the state round trip that --no-state skips"};
+  if (o->rate * o->seconds < 1.0) throw UsageError{"--seconds at this --rate makes not even one frame"};
+  return o;
 }
 
 std::string Hex(const vst3::Uid& u) {
@@ -31,49 +115,16 @@ std::string Hex(const vst3::Uid& u) {
 }
 
 int Run(int argc, char** argv) {
-  if (argc < 2) {
-    Usage();
-    return 2;
+  const std::unique_ptr<Options> opt = ParseOptions(argc, argv);
+  if (!opt) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
-  std::string path = argv[1];
-  double rate = 48000;
-  int block = 512;
-  double seconds = 1.0;
-  bool wide = false, state = true;
-  std::string hostName = "TarnelHost";
-  std::string stateFile;
-  std::vector<ParamPoint> points;
-  for (int i = 2; i < argc; ++i) {
-    std::string a = argv[i];
-    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--rate") rate = std::atof(next());
-    else if (a == "--block") block = std::atoi(next());
-    else if (a == "--seconds") seconds = std::atof(next());
-    else if (a == "--sample64") wide = true;
-    else if (a == "--no-state") state = false;
-    else if (a == "--host-name") hostName = next();
-    else if (a == "--save-state") stateFile = next();
-    else if (a == "--set") {
-      std::string s = next();
-      size_t eq = s.find('=');
-      if (eq == std::string::npos) {
-        Usage();
-        return 2;
-      }
-      points.push_back({static_cast<vst3::ParamID>(std::strtoul(s.substr(0, eq).c_str(), nullptr, 0)), 0,
-                        std::atof(s.c_str() + eq + 1)});
-    } else {
-      Usage();
-      return 2;
-    }
-  }
-  if (rate <= 0 || block <= 0 || seconds <= 0) {
-    Usage();
-    return 2;
-  }
+  const double rate = opt->rate;
+  const int block = opt->block;
 
   std::string error;
-  auto module = Module::Load(path, &error);
+  auto module = Module::Load(opt->path, &error);
   if (!module) {
     std::fprintf(stderr, "load failed: %s\n", error.c_str());
     return 1;
@@ -86,7 +137,7 @@ int Run(int argc, char** argv) {
                 Hex(c.cid).c_str(), c.name.c_str(), c.category.c_str(), c.subCategories.c_str(), c.vendor.c_str(),
                 c.version.c_str(), c.sdkVersion.c_str(), c.classFlags);
 
-  auto plugin = Plugin::Create(*module, nullptr, &error, hostName);
+  auto plugin = Plugin::Create(*module, nullptr, &error, opt->hostName);
   if (!plugin) {
     std::fprintf(stderr, "create failed: %s\n", error.c_str());
     return 1;
@@ -108,19 +159,30 @@ int Run(int argc, char** argv) {
     }
 
   plugin->SetBusArrangement(2, 2);
-  int sampleSize = wide ? vst3::kSample64 : vst3::kSample32;
+  int sampleSize = opt->wide ? vst3::kSample64 : vst3::kSample32;
   if (plugin->Setup(rate, block, sampleSize) != vst3::kResultOk) {
     std::fprintf(stderr, "setupProcessing refused\n");
     return 1;
   }
+
+  // The state file goes to a temporary first and replaces its target only once the whole run has passed;
+  // opened now, so a target that cannot be written stops the tool before it renders, and an interruption
+  // from here on removes the temporary.
+  cli::OutputSet outputs;
+  FILE* stateOut = nullptr;
+  if (!opt->stateFile.empty() && !(stateOut = outputs.Open(opt->stateFile, false, error))) {
+    std::fprintf(stderr, "vst3-host: %s\n", error.c_str());
+    return 1;
+  }
+
   plugin->SetActive(true);
-  auto frames = static_cast<size_t>(rate * seconds);
+  auto frames = static_cast<size_t>(rate * opt->seconds);
   std::vector<std::vector<float>> in(2, std::vector<float>(frames)), out(2);
   for (size_t i = 0; i < frames; ++i) {
     in[0][i] = static_cast<float>(0.25 * std::sin(6.283185307179586 * 220.0 * static_cast<double>(i) / rate));
     in[1][i] = static_cast<float>(0.25 * std::sin(6.283185307179586 * 330.0 * static_cast<double>(i) / rate));
   }
-  if (!plugin->Render(in, out, block, points)) {
+  if (!plugin->Render(in, out, block, opt->points)) {
     std::fprintf(stderr, "process failed\n");
     return 1;
   }
@@ -137,7 +199,7 @@ int Run(int argc, char** argv) {
   plugin->SetActive(false);
   if (!finite) return 1;
 
-  if (state) {
+  if (opt->state) {
     std::vector<vst3::uint8> saved, again;
     if (!plugin->GetState(saved) || !plugin->SetState(saved) || !plugin->GetState(again)) {
       std::fprintf(stderr, "state round trip failed\n");
@@ -145,35 +207,22 @@ int Run(int argc, char** argv) {
     }
     std::printf("state: %zu bytes, round trip %s\n", saved.size(), saved == again ? "identical" : "DIFFERS");
     if (saved != again) return 1;
-    if (!stateFile.empty()) {
-      FILE* f = std::fopen(stateFile.c_str(), "wb");
-      if (!f || std::fwrite(saved.data(), 1, saved.size(), f) != saved.size()) {
-        std::fprintf(stderr, "cannot write %s\n", stateFile.c_str());
-        if (f) std::fclose(f);
-        return 1;
-      }
-      std::fclose(f);
+    if (stateOut && !saved.empty() && std::fwrite(saved.data(), 1, saved.size(), stateOut) != saved.size()) {
+      std::fprintf(stderr, "vst3-host: cannot write '%s': %s\n", opt->stateFile.c_str(), std::strerror(errno));
+      return 1;
     }
   }
   plugin.reset();
   module.reset();
+  // Only now, with every step passed and the module unloaded, does the state file replace its target.
+  if (stateOut && !outputs.Commit(error)) {
+    std::fprintf(stderr, "vst3-host: %s\n", error.c_str());
+    return 1;
+  }
   std::printf("vst3-host: ok\n");
   return 0;
 }
 
 }  // namespace
 
-// Nothing leaves main as an exception: a failure, out of memory included, is reported and exits 1.
-int main(int argc, char** argv) {
-  try {
-    return Run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    std::fputs("vst3-host: out of memory\n", stderr);
-  } catch (const std::exception& e) {
-    // Printed as it is: a copy could need the memory that ran out.
-    std::fprintf(stderr, "vst3-host: %s\n", e.what());
-  } catch (...) {
-    std::fputs("vst3-host: an unexpected failure\n", stderr);
-  }
-  return 1;
-}
+int main(int argc, char** argv) { return cli::RunTool("vst3-host", argc, argv, Run, kUsage); }

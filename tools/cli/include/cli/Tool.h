@@ -1,0 +1,25 @@
+#pragma once
+// What every command-line tool's main does around its work: it takes the interruptions before anything else
+// (see Interruptions.h), runs, turns whatever the run throws into one line on standard error and an exit
+// status, and reports a standard output that lost the summary (see StandardOutput.h). Nothing leaves main as
+// an exception.
+#include <string>
+
+namespace cli {
+
+// Thrown by a tool's run for a command line it cannot take: RunTool prints "<tool>: <reason>" and then the
+// usage on standard error, and the tool exits 2.
+struct UsageError {
+  std::string reason;
+};
+
+// Calls TakeInterruptions, then run(argc, argv), and returns run's status passed through
+// FinishStandardOutput. What run throws becomes one line on standard error, "<tool>: " and then:
+//   cli::UsageError      its reason, followed by the usage (when given); exit 2
+//   std::bad_alloc       "out of memory"; exit 1
+//   std::exception       what() as it is; exit 1
+//   anything else        "an unexpected failure"; exit 1
+// run's own outputs are gone by then: an OutputSet in run removes its temporaries as it unwinds.
+int RunTool(const char* tool, int argc, char** argv, int (*run)(int, char**), const char* usage = nullptr);
+
+}  // namespace cli

@@ -1,0 +1,41 @@
+#include "cli/Tool.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "cli/Interruptions.h"
+#include "cli/StandardOutput.h"
+
+namespace cli {
+
+namespace {
+
+// One line on standard error, printed straight from the texts given: a copy could need the memory that ran
+// out.
+void Report(const char* tool, const char* what) { std::fprintf(stderr, "%s: %s\n", tool, what); }
+
+}  // namespace
+
+int RunTool(const char* tool, int argc, char** argv, int (*run)(int, char**), const char* usage) {
+  int status = 1;
+  try {
+    // First, before a module is loaded or a thread started: every thread made later inherits the blocking.
+    TakeInterruptions();
+    status = run(argc, argv);
+  } catch (const UsageError& e) {
+    Report(tool, e.reason.c_str());
+    if (usage) std::fputs(usage, stderr);
+    status = 2;
+  } catch (const std::bad_alloc&) {
+    Report(tool, "out of memory");
+  } catch (const std::exception& e) {
+    Report(tool, e.what());
+  } catch (...) {
+    Report(tool, "an unexpected failure");
+  }
+  // The summary is part of the result: a standard output that could not take it fails the run.
+  return FinishStandardOutput(tool, status);
+}
+
+}  // namespace cli
