@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on a fresh Debian 12 machine. Idempotent: a second run
-# only checks. Needs root (apt-get).
+# Installs what the build and the tests need on a fresh Debian 12 machine. Idempotent: a second run only
+# checks. Needs root (apt-get).
+#   bash tools/setup.sh          everything: the native build and every test, the Windows cross-build and wine,
+#                                chromium, ardour, the sanitizers' and fuzzers' clang, GNUstep
+#   bash tools/setup.sh render   only what configuring the native build and building the render tool and the
+#                                Linux VST 3 bundle need (tools/render.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+mode=${1:-all}
+if [ $# -gt 1 ] || { [ "$mode" != all ] && [ "$mode" != render ]; }; then
+  echo "usage: bash tools/setup.sh [all|render]" >&2
+  exit 2
+fi
 
 packages=(build-essential cmake ninja-build pkg-config python3 git ca-certificates
           libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -10,6 +20,15 @@ packages=(build-essential cmake ninja-build pkg-config python3 git ca-certificat
           g++-mingw-w64-x86-64-posix wine64
           chromium ardour xvfb locales exfat-fuse exfatprogs
           libgnustep-base-dev libgnustep-gui-dev libblocksruntime-dev gnustep-make)
+# What configuring the native build and building the render tool and the VST 3 bundle need: the compiler,
+# cmake, ninja, pkg-config, the libraries the plug-in and the render tool link (JSON, libebur128, libsndfile),
+# GoogleTest and python3 (the same configure declares the tests and their reference scripts, and requires
+# both), and node with the page's npm packages below (the editor page is assembled into the module).
+if [ "$mode" = render ]; then
+  packages=(build-essential cmake ninja-build pkg-config python3 ca-certificates
+            libgtest-dev libgmock-dev googletest
+            nlohmann-json3-dev libebur128-dev libsndfile1-dev)
+fi
 
 missing=()
 command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
@@ -23,7 +42,7 @@ if ((${#missing[@]})); then
 fi
 
 # The Windows cross-build compiles libebur128 from Debian's source package (there is no MinGW build of it).
-if ! compgen -G ".deps/libebur128-*/ebur128/ebur128.c" >/dev/null; then
+if [ "$mode" = all ] && ! compgen -G ".deps/libebur128-*/ebur128/ebur128.c" >/dev/null; then
   # Source entries mirror the machine's own Debian package entries (their URIs, suites and components, as apt
   # reads them from its configuration), so whatever mirror or proxy apt uses serves the source too.
   src=/etc/apt/sources.list.d/tarnelpelvane-src.sources
@@ -50,11 +69,17 @@ if ! compgen -G ".deps/libebur128-*/ebur128/ebur128.c" >/dev/null; then
   compgen -G ".deps/libebur128-*/ebur128/ebur128.c" >/dev/null || { echo "setup: libebur128 source missing" >&2; exit 1; }
 fi
 
-# The editor page's packages (pinned in package-lock.json).
+# The editor page's packages (pinned in package-lock.json). All of them in either mode (the browser tests'
+# driver is small and downloads no browser): a later full setup sees them up to date and keeps them.
 if [ -f web-editor/ui/package-lock.json ]; then
   if [ ! -d web-editor/ui/node_modules ] || [ web-editor/ui/package-lock.json -nt web-editor/ui/node_modules/.package-lock.json ]; then
     (cd web-editor/ui && npm ci --no-audit --no-fund --loglevel=error)
   fi
+fi
+
+if [ "$mode" = render ]; then
+  echo "setup: done (render)"
+  exit 0
 fi
 
 # A private wine prefix, created once, so tests under wine start quickly.

@@ -222,7 +222,11 @@ TEST(AaxHostCommand, AnInterruptedRenderLeavesNothingBehindAndEndsByTheSignal) {
         {std::getenv("TP_AAX_HOST"), std::getenv("TP_TARNEL_AAX_BUNDLE"), "--seconds", "3600", "--rate", "96000",
          "--out", out},
         folder, 1, sig,
-        [&](pid_t pid) { EXPECT_EQ(ThreadsTakingInterruptions(pid), std::vector<std::string>{}) << strsignal(sig); });
+        [&](pid_t pid) {
+          const InterruptionMasks masks = ThreadsTakingInterruptions(pid);
+          EXPECT_GT(masks.checked, 0) << strsignal(sig) << ": no thread's signal mask could be read";
+          EXPECT_EQ(masks.taking, std::vector<std::string>{}) << strsignal(sig);
+        });
     ASSERT_TRUE(status >= 0 && WIFSIGNALED(status)) << strsignal(sig) << ": status " << status;
     EXPECT_EQ(WTERMSIG(status), sig) << strsignal(sig);
     EXPECT_TRUE(TemporariesIn(folder).empty()) << strsignal(sig);

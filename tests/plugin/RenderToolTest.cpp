@@ -613,7 +613,11 @@ TEST(RenderTool, AnInterruptedRenderLeavesNothingBehindAndEndsByTheSignal) {
     std::ofstream(state, std::ios::binary) << "old state";
     const int status = InterruptMidRender(
         {std::getenv("TARNEL_RENDER"), "--in", in, "--out", out, "--state-out", state}, folder, 2, sig,
-        [&](pid_t pid) { EXPECT_EQ(ThreadsTakingInterruptions(pid), std::vector<std::string>{}) << strsignal(sig); });
+        [&](pid_t pid) {
+          const InterruptionMasks masks = ThreadsTakingInterruptions(pid);
+          EXPECT_GT(masks.checked, 0) << strsignal(sig) << ": no thread's signal mask could be read";
+          EXPECT_EQ(masks.taking, std::vector<std::string>{}) << strsignal(sig);
+        });
     ASSERT_TRUE(status >= 0 && WIFSIGNALED(status)) << strsignal(sig) << ": status " << status;
     EXPECT_EQ(WTERMSIG(status), sig) << strsignal(sig);
     EXPECT_TRUE(TemporariesIn(folder).empty()) << strsignal(sig);

@@ -145,12 +145,19 @@ inline bool WaitForRenderUnderWay(const std::filesystem::path& folder, size_t te
       std::chrono::seconds(120));
 }
 
-// The threads of process pid that an interruption (SIGINT, SIGTERM or SIGHUP) can stop in whatever they are
-// doing: those that do not block all three, by the masks Linux shows under /proc (none where it shows
-// none). A thread waiting for them in sigwait is not one: Linux unblocks what it waits for while it waits.
-// A thread whose system call cannot be seen (a kernel that hides it) is not judged.
-inline std::vector<std::string> ThreadsTakingInterruptions(pid_t pid) {
+// What ThreadsTakingInterruptions read of a process: how many of its threads it judged by their signal masks,
+// and those of them that an interruption can stop. An empty list means something only when checked > 0.
+struct InterruptionMasks {
+  int checked = 0;
   std::vector<std::string> taking;
+};
+
+// The threads of process pid that an interruption (SIGINT, SIGTERM or SIGHUP) can stop in whatever they are
+// doing: those that do not block all three, by the masks Linux shows under /proc. A thread waiting for them
+// in sigwait is not one: Linux unblocks what it waits for while it waits. A thread whose system call or mask
+// cannot be read (a kernel that hides it, a process or thread gone) is not judged, nor counted as checked.
+inline InterruptionMasks ThreadsTakingInterruptions(pid_t pid) {
+  InterruptionMasks masks;
   const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
   std::error_code ec;
   for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
@@ -165,14 +172,15 @@ inline std::vector<std::string> ThreadsTakingInterruptions(pid_t pid) {
     while (std::getline(status, line)) {
       if (line.rfind("SigBlk:", 0) != 0) continue;
       const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+      ++masks.checked;
       for (int sig : {SIGINT, SIGTERM, SIGHUP})
         if (!(blocked >> (sig - 1) & 1)) {
-          taking.push_back(task.path().filename().string() + " (" + line + ")");
+          masks.taking.push_back(task.path().filename().string() + " (" + line + ")");
           break;
         }
     }
   }
-  return taking;
+  return masks;
 }
 
 // Starts a tool that renders into folder, waits until its render is under way (WaitForRenderUnderWay), calls
