@@ -183,7 +183,9 @@ TEST(Vst3HostCommand, AnInterruptedRenderKeepsTheOldStateAndEndsByTheSignal) {
     ASSERT_TRUE(WaitUntil([&] { return TemporariesIn(folder).size() == 1 || !host.Running(); }, std::chrono::seconds(120)))
         << strsignal(sig);
     ASSERT_TRUE(host.Running()) << strsignal(sig) << ": ended before the signal\n" << FileText(folder / "stderr.txt");
-    EXPECT_EQ(ThreadsTakingInterruptions(host.Pid()), std::vector<std::string>{}) << strsignal(sig);
+    const InterruptionMasks masks = ThreadsTakingInterruptions(host.Pid());
+    EXPECT_GT(masks.checked, 0) << strsignal(sig) << ": no thread's signal mask could be read";
+    EXPECT_EQ(masks.taking, std::vector<std::string>{}) << strsignal(sig);
     ASSERT_TRUE(host.Signal(sig));
     const int status = host.Wait(std::chrono::seconds(60));
     ASSERT_TRUE(status >= 0 && WIFSIGNALED(status)) << strsignal(sig) << ": status " << status;
