@@ -123,9 +123,40 @@ FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& err
 // Each old target is kept under a name of its own pattern (KeptNameFor) until every output is in place, so a
 // failed replacement can put back those made before it. A second name (a hard link) keeps it while the
 // target stays in place at every instant; where the file system or the file's owner allows none, a place
-// aside is taken beforehand and the old file renamed there just before its replacement. Everything that
-// needs memory is done before the first rename: names, the places aside and room for the reason.
+// aside is taken beforehand and the old file renamed there just before its replacement.
 bool OutputSet::ReplaceAll(std::string& error) {
+  if (!PrepareReplacing(error)) return false;
+  // From here on nothing is allocated.
+  for (Output& o : mOutputs) {
+    if (o.temp.empty()) continue;
+    errno = 0;
+    if (o.aside) {
+      if (!fx::CommitTemporaryUtf8(o.path.c_str(), o.kept.c_str())) {
+        DescribeFailure(o, errno, error);
+        return false;
+      }
+      o.stage = Stage::MovedAside;
+    }
+    if (!fx::CommitTemporaryUtf8(o.temp.c_str(), o.path.c_str())) {
+      DescribeFailure(o, errno, error);
+      return false;
+    }
+    o.stage = Stage::Replaced;
+    o.temp.clear();
+    detail::DisarmTemporary(o.slot);
+    o.slot = -1;
+  }
+  for (Output& o : mOutputs) {
+    o.stage = Stage::Done;
+    if (!o.kept.empty()) fx::RemoveFileUtf8(o.kept.c_str());
+    o.kept.clear();
+  }
+  return true;
+}
+
+// Everything that needs memory, before the first rename: the old files' names, the places aside and room for
+// the reason of a failure.
+bool OutputSet::PrepareReplacing(std::string& error) {
   size_t room = 256;
   for (Output& o : mOutputs) {
     if (o.temp.empty()) continue;
@@ -143,44 +174,15 @@ bool OutputSet::ReplaceAll(std::string& error) {
   }
   error.clear();
   error.reserve(room);
+  return true;
+}
 
-  // From here on nothing is allocated.
-  Output* failed = nullptr;
-  int failure = 0;
-  for (Output& o : mOutputs) {
-    if (o.temp.empty()) continue;
-    if (o.aside) {
-      errno = 0;
-      if (!fx::CommitTemporaryUtf8(o.path.c_str(), o.kept.c_str())) {
-        failure = errno;
-        failed = &o;
-        break;
-      }
-      o.stage = Stage::MovedAside;
-    }
-    errno = 0;
-    if (!fx::CommitTemporaryUtf8(o.temp.c_str(), o.path.c_str())) {
-      failure = errno;
-      failed = &o;
-      break;
-    }
-    o.stage = Stage::Replaced;
-    o.temp.clear();
-    detail::DisarmTemporary(o.slot);
-    o.slot = -1;
-  }
-  if (!failed) {
-    for (Output& o : mOutputs) {
-      o.stage = Stage::Done;
-      if (!o.kept.empty()) fx::RemoveFileUtf8(o.kept.c_str());
-      o.kept.clear();
-    }
-    return true;
-  }
-
+// Puts the targets back, then says why failed could not be moved into place and which target could not be
+// put back, into the room PrepareReplacing reserved.
+void OutputSet::DescribeFailure(const Output& failed, int failure, std::string& error) noexcept {
   PutBack();
   AppendReserved(error, "cannot move the finished file into place at '");
-  AppendReserved(error, failed->target);
+  AppendReserved(error, failed.target);
   AppendReserved(error, "': ");
   AppendReserved(error, ReasonText(failure));
   for (const Output& o : mOutputs) {
@@ -201,7 +203,6 @@ bool OutputSet::ReplaceAll(std::string& error) {
       AppendReserved(error, "): it holds the new output");
     }
   }
-  return false;
 }
 
 void OutputSet::PutBack() noexcept {

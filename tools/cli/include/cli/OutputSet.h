@@ -72,6 +72,8 @@ class OutputSet {
   // Moves every temporary over its target, or on a failure puts back the targets already replaced. Once the
   // first rename is under way nothing is allocated: the reason is written into room reserved beforehand.
   bool ReplaceAll(std::string& error);
+  bool PrepareReplacing(std::string& error);
+  void DescribeFailure(const Output& failed, int failure, std::string& error) noexcept;
   // Puts every replaced target back as it was; no allocation.
   void PutBack() noexcept;
 
