@@ -13,11 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "../support/CommandRun.h"
+#include "../support/ToolTestFolder.h"
 #include "FileUtf8.h"
 
 namespace {
@@ -25,23 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path WorkDir() {
-  static const fs::path dir = [] {
-    auto d = fs::temp_directory_path() / ("tp-aax-host-test-" + std::to_string(std::random_device{}()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-  }();
+  static const fs::path dir = FreshToolTestFolder("tp-aax-host-test-");
   return dir;
 }
-
-class CleanUp : public ::testing::Environment {
- public:
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(WorkDir(), ec);
-  }
-};
-const auto* const gCleanUp = ::testing::AddGlobalTestEnvironment(new CleanUp);
+const auto* const gCleanUp = ::testing::AddGlobalTestEnvironment(new ToolTestFolderRemoval(&WorkDir));
 
 using Result = CommandResult;
 

@@ -32,17 +32,6 @@ bool Mounted(const fs::path& folder) {
          at.st_dev != parent.st_dev;
 }
 
-// A quarter of a second of a 16-bit mono sine at 44.1 kHz.
-void WriteShortWav(const std::string& path) {
-  const uint32_t rate = 44100, frames = rate / 4, dataBytes = frames * 2;
-  std::ofstream f(path, std::ios::binary);
-  PutMono16WavHeader(f, rate, dataBytes);
-  for (uint32_t i = 0; i < frames; ++i) {
-    const uint16_t sample = uint16_t(int16_t(8000 * std::sin(0.0627 * i)));
-    f.write(reinterpret_cast<const char*>(&sample), 2);
-  }
-}
-
 // An exFAT file system in an image file of the test's folder, on a loop device, mounted through FUSE at
 // mount. SetUp skips the test where that cannot be had; TearDown always unmounts it and detaches the device.
 class ExfatFuseTest : public OutputFolderTest {
@@ -71,7 +60,7 @@ class ExfatFuseTest : public OutputFolderTest {
     if (mounted.status != 0) GTEST_SKIP() << "cannot mount exFAT through FUSE here: " << mounted.err;
     ASSERT_TRUE(WaitUntil([&] { return Mounted(mount); }, std::chrono::seconds(30))) << "never mounted";
     in = Path("in.wav");
-    WriteShortWav(in);
+    WriteMonoSineWav(in, 44100 / 4);
   }
 
   void TearDown() override {

@@ -19,20 +19,9 @@ namespace {
 
 using ToolsOutOfMemoryTest = OutputFolderTest;
 
-// Half a second of a 16-bit mono sine at 44.1 kHz.
-void WriteShortWav(const std::string& path) {
-  const uint32_t rate = 44100, frames = rate / 2, dataBytes = frames * 2;
-  std::ofstream f(path, std::ios::binary);
-  PutMono16WavHeader(f, rate, dataBytes);
-  for (uint32_t i = 0; i < frames; ++i) {
-    const uint16_t sample = uint16_t(int16_t(8000 * std::sin(0.0627 * i)));
-    f.write(reinterpret_cast<const char*>(&sample), 2);
-  }
-}
-
 TEST_F(ToolsOutOfMemoryTest, NoToolEndsByAnExceptionWhenMemoryRunsOut) {
   const std::string in = Path("in.wav"), out = Path("out.wav"), state = Path("state.bin");
-  WriteShortWav(in);
+  WriteMonoSineWav(in, 44100 / 2);
   struct Tool {
     const char* name;
     std::string command;

@@ -13,7 +13,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -29,6 +28,7 @@
 #include "../support/CommandRun.h"
 #include "../support/StaleLookAlikes.h"
 #include "../support/ToolInputs.h"
+#include "../support/ToolTestFolder.h"
 #include "AudioFile.h"
 #include "FileUtf8.h"
 #include "StateLimits.h"
@@ -40,24 +40,14 @@ namespace fs = std::filesystem;
 
 fs::path WorkDir() {
   static const fs::path dir = [] {
-    auto d = fs::temp_directory_path() / ("tp-render-test-" + std::to_string(std::random_device{}()));
-    fs::remove_all(d);
+    const fs::path d = FreshToolTestFolder("tp-render-test-");
     fs::create_directories(d / "settings");
     setenv("XDG_CONFIG_HOME", (d / "settings").c_str(), 1);
     return d;
   }();
   return dir;
 }
-
-// Removes the test's folder after the last test.
-class CleanUp : public ::testing::Environment {
- public:
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(WorkDir(), ec);
-  }
-};
-const auto* const gCleanUp = ::testing::AddGlobalTestEnvironment(new CleanUp);
+const auto* const gCleanUp = ::testing::AddGlobalTestEnvironment(new ToolTestFolderRemoval(&WorkDir));
 
 using Result = CommandResult;
 

@@ -12,34 +12,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "../support/CommandRun.h"
+#include "../support/ToolTestFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 fs::path WorkDir() {
-  static const fs::path dir = [] {
-    auto d = fs::temp_directory_path() / ("tp-vst3-host-test-" + std::to_string(std::random_device{}()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-  }();
+  static const fs::path dir = FreshToolTestFolder("tp-vst3-host-test-");
   return dir;
 }
-
-class CleanUp : public ::testing::Environment {
- public:
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(WorkDir(), ec);
-  }
-};
-const auto* const gCleanUp = ::testing::AddGlobalTestEnvironment(new CleanUp);
+const auto* const gCleanUp = ::testing::AddGlobalTestEnvironment(new ToolTestFolderRemoval(&WorkDir));
 
 using Result = CommandResult;
 
