@@ -17,6 +17,7 @@
 #include <aaxhost/Module.h>
 #include <aaxhost/Wav.h>
 #include <aaxhost/Window.h>
+#include <cli/BundleArguments.h>
 #include <cli/Numbers.h>
 #include <cli/OutputSet.h>
 #include <cli/Tool.h>
@@ -55,27 +56,18 @@ struct Options {
 // Null when --help was asked for.
 std::unique_ptr<Options> ParseOptions(int argc, char** argv) {
   auto o = std::make_unique<Options>();
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") return nullptr;
-    if (i == 1) {
-      if (a.rfind("--", 0) == 0) throw UsageError{"the first argument must be the bundle, not '" + a + "'"};
-      o->bundle = a;
-      continue;
-    }
-    auto value = [&](const char* what) -> std::string {
-      if (i + 1 >= argc) throw UsageError{"option " + a + " needs " + what};
-      return argv[++i];
-    };
+  cli::BundleArguments args(argc, argv);
+  std::string a;
+  while (args.Next(a)) {
     if (a == "--out") {
-      o->out = value("a file name");
+      o->out = args.Value("a file name");
     } else if (a == "--seconds") {
-      if (!cli::ParseNumber(value("a number of seconds"), 0.0, 3600.0, o->seconds) || !(o->seconds > 0.0))
+      if (!cli::ParseNumber(args.Value("a number of seconds"), 0.0, 3600.0, o->seconds) || !(o->seconds > 0.0))
         throw UsageError{"--seconds must be a number more than 0 and at most 3600"};
     } else if (a == "--rate") {
       int64_t v = 0;
       // The rates the plug-in's modules take; an instance would refuse any other.
-      const std::string text = value("a sample rate");
+      const std::string text = args.Value("a sample rate");
       const int64_t lo = int64_t(fx::kMinSampleRate), hi = int64_t(fx::kMaxSampleRate);
       if (!cli::ParseWhole(text, lo, hi, v))
         throw UsageError{"--rate must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
@@ -83,13 +75,13 @@ std::unique_ptr<Options> ParseOptions(int argc, char** argv) {
       o->rate = int(v);
     } else if (a == "--block") {
       int64_t v = 0;
-      if (!cli::ParseWhole(value("a block length"), 1, 65536, v))
+      if (!cli::ParseWhole(args.Value("a block length"), 1, 65536, v))
         throw UsageError{"--block must be a whole number from 1 to 65536"};
       o->block = int(v);
     } else if (a == "--mono") {
       o->mono = true;
     } else if (a == "--set") {
-      const std::string s = value("ID=VALUE");
+      const std::string s = args.Value("ID=VALUE");
       const size_t eq = s.find('=');
       double v = 0.0;
       if (eq == std::string::npos || !cli::ParseNumber(s.substr(eq + 1), 0.0, 1.0, v))
@@ -99,7 +91,8 @@ std::unique_ptr<Options> ParseOptions(int argc, char** argv) {
       throw UsageError{"unknown option '" + a + "'"};
     }
   }
-  if (o->bundle.empty()) throw UsageError{"no bundle given"};
+  if (args.Help()) return nullptr;
+  o->bundle = args.Bundle();
   return o;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <cli/BundleArguments.h>
 #include <cli/Numbers.h>
 #include <cli/OutputSet.h>
 #include <cli/Tool.h>
@@ -53,41 +54,32 @@ struct Options {
 // Null when --help was asked for.
 std::unique_ptr<Options> ParseOptions(int argc, char** argv) {
   auto o = std::make_unique<Options>();
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") return nullptr;
-    if (i == 1) {
-      if (a.rfind("--", 0) == 0) throw UsageError{"the first argument must be the bundle, not '" + a + "'"};
-      o->path = a;
-      continue;
-    }
-    auto value = [&](const char* what) -> std::string {
-      if (i + 1 >= argc) throw UsageError{"option " + a + " needs " + what};
-      return argv[++i];
-    };
+  cli::BundleArguments args(argc, argv);
+  std::string a;
+  while (args.Next(a)) {
     if (a == "--rate") {
-      const std::string text = value("a sample rate");
+      const std::string text = args.Value("a sample rate");
       if (!cli::ParseNumber(text, 0.0, 1e9, o->rate) || !(o->rate > 0.0))
         throw UsageError{"--rate must be a number more than 0 and at most 1000000000, not '" + text + "'"};
     } else if (a == "--block") {
       int64_t v = 0;
-      if (!cli::ParseWhole(value("a block length"), 1, 65536, v))
+      if (!cli::ParseWhole(args.Value("a block length"), 1, 65536, v))
         throw UsageError{"--block must be a whole number from 1 to 65536"};
       o->block = static_cast<int>(v);
     } else if (a == "--seconds") {
-      if (!cli::ParseNumber(value("a number of seconds"), 0.0, 3600.0, o->seconds) || !(o->seconds > 0.0))
+      if (!cli::ParseNumber(args.Value("a number of seconds"), 0.0, 3600.0, o->seconds) || !(o->seconds > 0.0))
         throw UsageError{"--seconds must be a number more than 0 and at most 3600"};
     } else if (a == "--sample64") {
       o->wide = true;
     } else if (a == "--no-state") {
       o->state = false;
     } else if (a == "--host-name") {
-      o->hostName = value("a name");
+      o->hostName = args.Value("a name");
     } else if (a == "--save-state") {
-      o->stateFile = value("a file name");
+      o->stateFile = args.Value("a file name");
       if (o->stateFile.empty()) throw UsageError{"--save-state needs a file name"};
     } else if (a == "--set") {
-      const std::string s = value("ID=VALUE");
+      const std::string s = args.Value("ID=VALUE");
       const size_t eq = s.find('=');
       int64_t id = 0;
       double v = 0.0;
@@ -100,7 +92,8 @@ std::unique_ptr<Options> ParseOptions(int argc, char** argv) {
       throw UsageError{"unknown option '" + a + "'"};
     }
   }
-  if (o->path.empty()) throw UsageError{"no bundle given"};
+  if (args.Help()) return nullptr;
+  o->path = args.Bundle();
   if (!o->state && !o->stateFile.empty()) throw UsageError{"--save-state needs the state round trip that --no-state skips"};
   if (o->rate * o->seconds < 1.0) throw UsageError{"--seconds at this --rate makes not even one frame"};
   return o;

@@ -1,0 +1,29 @@
+#pragma once
+// The command line of a test host: "HOST BUNDLE [OPTION [VALUE]]...". "--help" or "-h" asks for the usage
+// wherever it comes; an option's value is the argument after it. Usage errors are thrown as cli::UsageError.
+#include <string>
+
+namespace cli {
+
+class BundleArguments {
+ public:
+  BundleArguments(int argc, char** argv) : mArgc(argc), mArgv(argv) {}
+
+  // Steps to the next option and sets option to it; false at the end, and when the usage is asked for (Help
+  // then says so). The bundle, first, is taken on the way: an option in its place is a usage error.
+  bool Next(std::string& option);
+  bool Help() const { return mHelp; }
+  // The argument after the option just stepped to, which names what it needs ("a file name") when missing.
+  std::string Value(const char* what);
+  // The bundle given; a usage error when there is none.
+  const std::string& Bundle() const;
+
+ private:
+  int mArgc;
+  char** mArgv;
+  int mAt = 0;
+  bool mHelp = false;
+  std::string mOption, mBundle;
+};
+
+}  // namespace cli

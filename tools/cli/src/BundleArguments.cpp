@@ -1,0 +1,34 @@
+#include "cli/BundleArguments.h"
+
+#include "cli/Tool.h"
+
+namespace cli {
+
+bool BundleArguments::Next(std::string& option) {
+  while (++mAt < mArgc) {
+    mOption = mArgv[mAt];
+    if (mOption == "--help" || mOption == "-h") {
+      mHelp = true;
+      return false;
+    }
+    if (mAt > 1) {
+      option = mOption;
+      return true;
+    }
+    if (mOption.rfind("--", 0) == 0) throw UsageError{"the first argument must be the bundle, not '" + mOption + "'"};
+    mBundle = mOption;
+  }
+  return false;
+}
+
+std::string BundleArguments::Value(const char* what) {
+  if (mAt + 1 >= mArgc) throw UsageError{"option " + mOption + " needs " + what};
+  return mArgv[++mAt];
+}
+
+const std::string& BundleArguments::Bundle() const {
+  if (mBundle.empty()) throw UsageError{"no bundle given"};
+  return mBundle;
+}
+
+}  // namespace cli
