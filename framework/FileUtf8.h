@@ -8,10 +8,11 @@
 namespace fx {
 
 // Files named by UTF-8 paths, on every platform (Windows converts them to its UTF-16 calls).
-// On POSIX, PathKindUtf8, CreateNewFileUtf8, ReplaceFileUtf8, RemoveFileUtf8, LinkKeptBeside and ReserveKeptBeside also take
-// a path too long for the system to take whole (PATH_MAX bytes or more) whose folder's path is shorter: they
-// reach it through the folder. So the temporary of a target whose path nearly fills that limit, 21 bytes
-// longer, is made, looked at, committed and removed, and the old target kept meanwhile.
+// On POSIX, PathKindUtf8, CreateNewFileUtf8, ReplaceFileUtf8, RemoveFileUtf8, LinkKeptBeside and
+// ReserveKeptBeside also take a path too long for the system to take whole (PATH_MAX bytes or more) whose
+// folder's path is shorter: they reach it through the folder. So the temporary of a target whose path nearly
+// fills that limit, 21 bytes longer, is made, looked at, committed and removed, and the old target kept
+// meanwhile.
 
 // Where the final name of a path begins: just after its last separator, 0 when it has none. POSIX separates
 // names by '/' only (a backslash is an ordinary byte of a name there); Windows by '/' and '\\' (a drive's
