@@ -69,7 +69,7 @@ TEST_F(OutputSetMemoryTest, EveryAllocationThatFailsLeavesTheTargetsAllOldOrAllN
   for (const auto& c : cases) {
     gLinks = c.links;
     gRefusedTarget = c.refuseState ? Path("state.bin") : std::string();
-    long runs = 0, ranOut = 0;
+    long ranOut = 0;
     for (long failAt = 0;; ++failAt) {
       for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
       if (c.outExisted) Write(Path("out.wav"), "old out");
@@ -77,27 +77,20 @@ TEST_F(OutputSetMemoryTest, EveryAllocationThatFailsLeavesTheTargetsAllOldOrAllN
       const std::string before = Listing();
       bool committed = false;
       const bool out = Run(failAt, committed);
-      ++runs;
       ranOut += out;
-      const bool isNew = Read(Path("state.bin")) == "new state";
-      if (isNew) {
-        EXPECT_EQ(Read(Path("out.wav")), "new out") << c.what << ", allocation " << failAt;
-        EXPECT_EQ(Listing(), "out.wav state.bin") << c.what << ", allocation " << failAt;
-      } else {
-        EXPECT_EQ(Read(Path("state.bin")), "old state") << c.what << ", allocation " << failAt;
-        EXPECT_EQ(fs::exists(dir / "out.wav"), c.outExisted) << c.what << ", allocation " << failAt;
-        if (c.outExisted) {
-          EXPECT_EQ(Read(Path("out.wav")), "old out") << c.what << ", allocation " << failAt;
-        }
-        EXPECT_EQ(Listing(), before) << c.what << ", allocation " << failAt;
-      }
-      EXPECT_EQ(isNew, committed) << c.what << ", allocation " << failAt;
-      if (isNew && c.refuseState) ADD_FAILURE() << c.what << ": committed at allocation " << failAt;
-      if (!out) break;  // this run needed fewer allocations: every one has been failed in turn
-      if (HasFailure()) break;
+      // All new, with nothing beside them; or all as they were.
+      const bool isNew = Read(Path("state.bin")) == "new state" && Read(Path("out.wav")) == "new out" &&
+                         Listing() == "out.wav state.bin";
+      const bool isOld = Read(Path("state.bin")) == "old state" && fs::exists(dir / "out.wav") == c.outExisted &&
+                         (!c.outExisted || Read(Path("out.wav")) == "old out") && Listing() == before;
+      const bool right = (isNew || isOld) && committed == isNew && !(isNew && c.refuseState);
+      // The first run that leaves it wrong says all; the runs after it would only repeat it.
+      EXPECT_TRUE(right) << c.what << ", allocation " << failAt << (out ? " failed" : " (none failed)")
+                         << ": committed " << committed << ", folder holds '" << Listing() << "', state.bin '"
+                         << Read(Path("state.bin")) << "', out.wav '" << Read(Path("out.wav")) << "'";
+      if (!right || !out) break;  // without a failure: every allocation of the run has been failed in turn
     }
     EXPECT_GT(ranOut, 10) << c.what << ": the run allocates, so some of its allocations must have failed";
-    EXPECT_EQ(runs, ranOut + 1) << c.what;
   }
   gRefusedTarget.clear();
   gLinks = true;
