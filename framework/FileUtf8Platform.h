@@ -29,11 +29,6 @@ size_t NameLimit(const char* folder);
 // the counts of its characters.
 size_t NameLength(const char* name, size_t bytes);
 
-#ifndef _WIN32
-// NameLimit by the name that says what it counts here, for code that compares the bytes of names with it.
-inline size_t NameLimitBytes(const char* folder) { return NameLimit(folder); }
-#endif
-
 // POSIX only (FileUtf8_posix.cpp): opens folder, close-on-exec, only to name what is in it to the *at calls,
 // so search permission is enough where the system can open a folder so. -1 with errno when it cannot.
 int OpenFolderToName(const char* folder);

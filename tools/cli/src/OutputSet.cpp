@@ -11,8 +11,8 @@ namespace cli {
 
 namespace {
 
-std::string Reason(int err) { return err ? std::strerror(err) : "unknown error"; }
 const char* ReasonText(int err) { return err ? std::strerror(err) : "unknown error"; }
+std::string Reason(int err) { return ReasonText(err); }
 
 // Appends to text without ever allocating: what would pass its reserved room is cut off.
 void AppendReserved(std::string& text, const char* part) {

@@ -40,7 +40,7 @@ std::string TooLong(const std::string& path) {
   }
   for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
     const std::string upTo = path.substr(0, *end);
-    const size_t limit = fx::NameLimitBytes(FolderOf(upTo).c_str()), length = FinalName(upTo).size();
+    const size_t limit = fx::NameLimit(FolderOf(upTo).c_str()), length = FinalName(upTo).size();
     if (length > limit)
       return std::string(*end == path.size() ? "its name is " : "the name of a folder in its path is ") +
              std::to_string(length) + " bytes long, longer than the " + std::to_string(limit) +
@@ -155,7 +155,7 @@ bool NamesAreOneInFolder(const std::string& a, const std::string& b) {
         // would (ASCII letters; the cases of other scripts are not told apart then).
         const bool lent = tempName.size() > nameA.size() && tempName.compare(0, nameA.size(), nameA) == 0;
         const std::string ending = lent ? tempName.substr(nameA.size()) : std::string();
-        const bool whole = lent && nameB.size() + ending.size() <= fx::NameLimitBytes(folderB.c_str());
+        const bool whole = lent && nameB.size() + ending.size() <= fx::NameLimit(folderB.c_str());
         one = whole ? found(nameB + ending) : EqualIgnoringCase(nameA, nameB) && found(SwappedCase(tempName));
       } catch (...) {
         fx::RemoveFileUtf8(temp.c_str());
