@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -178,10 +179,12 @@ TEST(DamagedState, StatesNoWriterWroteAreRefused) {
           taken = p->ImportProgramFileData(file.data(), static_cast<int64_t>(file.size()));
         } else {
           const std::string name = "Hostile";
-          std::ofstream(p->SettingsFolderPath() + "/" + name + ".fxp", std::ios::binary)
+          const std::string preset = p->SettingsFolderPath() + "/" + name + ".fxp";
+          std::ofstream(preset, std::ios::binary)
               .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
           p->OnEditorMessage(EditorMessageTag::LoadUserPreset, -1, static_cast<int>(name.size()), name.data());
           taken = p->GetParam(TarnelPelvane::kOutputGain)->Value() == 6.0;
+          std::remove(preset.c_str());
         }
       }
       EXPECT_EQ(taken, c.taken) << where;

@@ -34,6 +34,8 @@ inline const ::testing::Environment* const gSettingsCleanUp = ::testing::AddGlob
 inline std::filesystem::path PrivateSettingsRoot() {
   static const std::filesystem::path root = [] {
     // One folder per test process: test programs run side by side and must not share preference files.
+    // Windows reads its settings folder from the profile, never from the environment; there the build
+    // makes the programs that write it take turns.
     auto p = std::filesystem::temp_directory_path() / ("tp-plugin-test-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(p);
 #ifdef _WIN32
