@@ -165,8 +165,8 @@ bool OutputSet::PrepareReplacing(std::string& error) {
       o.aside = true;
       errno = 0;
       if (!fx::ReserveKeptBeside(o.path.c_str(), o.kept)) {
+        // Commit discards the set, the kept names made so far included.
         error = "cannot move the finished file into place at '" + o.target + "': " + Reason(errno);
-        DiscardHeld();
         return false;
       }
     }
