@@ -23,16 +23,6 @@ constexpr int kTemporaryAttempts = 16;
 std::atomic<TemporaryBitsSource> temporaryBitsSource{nullptr};
 std::atomic<FileStepCheck> fileStepCheck{nullptr};
 
-// Whether a test has made this step fail; errno is then set.
-bool StepRefused(FileStep step, const char* from, const char* to) {
-  const FileStepCheck check = fileStepCheck.load(std::memory_order_acquire);
-  if (!check) return false;
-  const int error = check(step, from, to);
-  if (error == 0) return false;
-  errno = error;
-  return true;
-}
-
 bool NextTemporaryBits(uint64_t& bits) {
   if (const TemporaryBitsSource source = temporaryBitsSource.load(std::memory_order_acquire)) {
     bits = source();
@@ -42,6 +32,15 @@ bool NextTemporaryBits(uint64_t& bits) {
 }
 
 }  // namespace
+
+bool StepRefused(FileStep step, const char* from, const char* to) {
+  const FileStepCheck check = fileStepCheck.load(std::memory_order_acquire);
+  if (!check) return false;
+  const int error = check(step, from, to);
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
 
 std::string FolderOfPath(const char* path) {
   const size_t start = FinalNameStart(path);
@@ -211,41 +210,6 @@ void RemoveStaleTemporariesOf(const char* target, int64_t minAgeSeconds) {
   prefix.resize(prefix.size() - kTemporaryDigits);
   RemoveStaleTemporariesNamed(FolderOfPath(target).c_str(), prefix.c_str() + FinalNameStart(prefix.c_str()),
                               minAgeSeconds);
-}
-
-bool WriteFileReplacing(const char* path, const void* data, size_t size) {
-  if (!path || path[0] == '\0' || (size > 0 && !data)) {
-    errno = EINVAL;
-    return false;
-  }
-  // Refused before anything is created: the commit would refuse it anyway, after the whole write.
-  switch (PathKindUtf8(path)) {
-    case PathKind::Missing:
-    case PathKind::Regular:
-      break;
-    case PathKind::Folder:
-      errno = EISDIR;
-      return false;
-    case PathKind::Other:
-      errno = EEXIST;
-      return false;
-  }
-  RemoveStaleTemporariesOf(path);
-
-  std::string temp;
-  FILE* f = CreateTemporaryBeside(path, temp);
-  if (!f) return false;
-  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  ok = std::fflush(f) == 0 && ok;
-  ok = SyncFile(f) && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = CommitTemporaryUtf8(temp.c_str(), path);
-  if (!ok) {
-    const int error = errno;
-    RemoveFileUtf8(temp.c_str());
-    errno = error;
-  }
-  return ok;
 }
 
 bool ReadWholeFile(const char* path, int64_t maxSize, std::vector<uint8_t>& out) {

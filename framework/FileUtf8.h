@@ -119,8 +119,65 @@ bool LinkKeptBeside(const char* target, std::string& keptPath);
 // to rename the old target aside to where it can have no second name. False (errno set) on failure.
 bool ReserveKeptBeside(const char* target, std::string& keptPath);
 
-// For tests only: a check called before each rename of CommitTemporaryUtf8 (step Replace: from is renamed
-// over to) and each link of LinkKeptBeside (step Link: to becomes a second name of from). A nonzero
+// What a file is, whatever it is named: device and inode on POSIX, volume serial and file index on Windows.
+struct FileId {
+  uint64_t volume = 0, file = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// The identity of an open file; false (errno) when it cannot be had.
+bool IdentifyOpenFile(FILE* file, FileId& id);
+
+// A path made ready, while memory can still be had, for the steps that must allocate nothing: moving finished
+// files into place and putting their targets back. POSIX holds its folder open and names the file in it, so a
+// path of PATH_MAX bytes or more is reached too and the folder can be synced; Windows holds its UTF-16 form.
+// Every call after Hold allocates nothing.
+class HeldPath {
+ public:
+  HeldPath() = default;
+  ~HeldPath() { Release(); }
+  HeldPath(const HeldPath&) = delete;
+  HeldPath& operator=(const HeldPath&) = delete;
+
+  // Makes path ready; false (errno) when its folder cannot be opened. Throws std::bad_alloc when memory
+  // runs out, holding nothing then.
+  bool Hold(const char* path);
+  void Release() noexcept;
+  bool Held() const noexcept { return mHeld; }
+  // The path as given to Hold.
+  const std::string& Path() const noexcept { return mPath; }
+
+  // As PathKindUtf8.
+  PathKind Kind() const noexcept;
+  // The identity of what stands at the path, a final link not followed; false with errno (ENOENT: nothing).
+  bool Identify(FileId& id) const noexcept;
+  bool Remove() const noexcept;
+  // Removes the file at path, a name in this path's folder (one whose own name could not be held).
+  bool RemoveBeside(const char* path) const noexcept;
+  // Makes the folder's entries (a rename into it) last through a power cut; false (errno) when it cannot.
+  // Windows writes them through with each rename: nothing to do.
+  bool SyncFolder() const noexcept;
+
+ private:
+  friend bool MoveHeld(const HeldPath& from, const HeldPath& to, bool noReplace) noexcept;
+  std::string mPath;
+  // What the system calls take: POSIX the final name, reached through mFolder; Windows the whole path in
+  // UTF-16 units, NUL-terminated.
+  std::string mNative;
+  int mFolder = -1;
+  bool mDevice = false;  // Windows: a name the system keeps for a device
+  bool mHeld = false;
+};
+
+// Renames from over to when to is missing or a regular file (looked at without following a link), or with
+// noReplace only when nothing stands at to (atomically where the file system allows: Linux renameat2, Windows
+// MoveFileEx; else looked at first). False with errno on failure or refusal (EEXIST: something stands there
+// and may not be replaced; EISDIR: a folder), with to untouched. Allocates nothing. The file-step check below
+// applies (step Replace).
+bool MoveHeld(const HeldPath& from, const HeldPath& to, bool noReplace) noexcept;
+
+// For tests only: a check called before each rename of CommitTemporaryUtf8 and MoveHeld (step Replace: from is
+// renamed over to) and each link of LinkKeptBeside (step Link: to becomes a second name of from). A nonzero
 // result makes that step fail with it as errno, touching nothing. Null: no check.
 enum class FileStep { Replace, Link };
 using FileStepCheck = int (*)(FileStep step, const char* from, const char* to);

@@ -3,7 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FileUtf8.h"
+
 namespace fx {
+
+// Whether a test has made this step fail (SetFileStepCheck); errno is then set (FileUtf8.cpp).
+bool StepRefused(FileStep step, const char* from, const char* to);
 
 // Fills bits from the system's random source (FileUtf8_posix.cpp, FileUtf8_win.cpp); false when it cannot.
 bool SystemRandomBits(uint64_t& bits);

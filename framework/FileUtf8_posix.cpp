@@ -98,17 +98,25 @@ FILE* OpenRegularFileUtf8(const char* path) {
   return f;
 }
 
-PathKind PathKindUtf8(const char* path) {
-  if (!path || path[0] == '\0') return PathKind::Missing;
-  const AtPath at(path);
+namespace {
+
+PathKind KindAt(int dir, const char* name) {
   struct stat st;
-  if (!at.Ok() || fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     // Anything that cannot be looked at is not taken for missing: a caller would create or replace it.
     return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
   }
   if (S_ISREG(st.st_mode)) return PathKind::Regular;
   if (S_ISDIR(st.st_mode)) return PathKind::Folder;
   return PathKind::Other;
+}
+
+}  // namespace
+
+PathKind PathKindUtf8(const char* path) {
+  if (!path || path[0] == '\0') return PathKind::Missing;
+  const AtPath at(path);
+  return at.Ok() ? KindAt(at.Dir(), at.Name()) : PathKind::Other;
 }
 
 FILE* CreateNewFileUtf8(const char* path) {
@@ -213,5 +221,117 @@ bool RemoveFileUtf8(const char* path) {
 }
 
 bool SyncFile(FILE* file) { return fsync(fileno(file)) == 0; }
+
+bool IdentifyOpenFile(FILE* file, FileId& id) {
+  struct stat st;
+  if (!file || fstat(fileno(file), &st) != 0) return false;
+  id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  return true;
+}
+
+bool HeldPath::Hold(const char* path) {
+  Release();
+  if (!path || path[0] == '\0') {
+    errno = EINVAL;
+    return false;
+  }
+  std::string full(path), name = FinalNameOfPath(path);
+  const std::string folder = FolderOfPath(path);
+  if (name.empty()) {
+    errno = EISDIR;
+    return false;
+  }
+  // Opened for reading where that is allowed, so the folder can be synced; search permission alone is enough
+  // to name the file in it.
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) fd = OpenFolderToName(folder.c_str());
+  if (fd < 0) return false;
+  mPath.swap(full);
+  mNative.swap(name);
+  mFolder = fd;
+  mDevice = false;  // devices are files in folders here
+  mHeld = true;
+  return true;
+}
+
+void HeldPath::Release() noexcept {
+  if (mFolder >= 0) {
+    const int saved = errno;
+    close(mFolder);
+    errno = saved;
+  }
+  mFolder = -1;
+  mHeld = false;
+}
+
+PathKind HeldPath::Kind() const noexcept { return mHeld ? KindAt(mFolder, mNative.c_str()) : PathKind::Other; }
+
+bool HeldPath::Identify(FileId& id) const noexcept {
+  struct stat st;
+  if (!mHeld) {
+    errno = EBADF;
+    return false;
+  }
+  if (fstatat(mFolder, mNative.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  return true;
+}
+
+bool HeldPath::Remove() const noexcept {
+  if (!mHeld) {
+    errno = EBADF;
+    return false;
+  }
+  return unlinkat(mFolder, mNative.c_str(), 0) == 0;
+}
+
+bool HeldPath::RemoveBeside(const char* path) const noexcept {
+  if (!mHeld || !path) {
+    errno = EBADF;
+    return false;
+  }
+  return unlinkat(mFolder, path + FinalNameStart(path), 0) == 0;
+}
+
+bool HeldPath::SyncFolder() const noexcept {
+  if (!mHeld) {
+    errno = EBADF;
+    return false;
+  }
+  return fsync(mFolder) == 0;
+}
+
+bool MoveHeld(const HeldPath& from, const HeldPath& to, bool noReplace) noexcept {
+  if (!from.mHeld || !to.mHeld) {
+    errno = EINVAL;
+    return false;
+  }
+  // Should something be planted at the target between this look and the rename, the rename replaces the
+  // name itself: it never writes through a link or into a FIFO or device.
+  switch (to.Kind()) {
+    case PathKind::Missing:
+      break;
+    case PathKind::Regular:
+      if (!noReplace) break;
+      errno = EEXIST;
+      return false;
+    case PathKind::Folder:
+      errno = EISDIR;
+      return false;
+    case PathKind::Other:
+      errno = EEXIST;
+      return false;
+  }
+  if (StepRefused(FileStep::Replace, from.mPath.c_str(), to.mPath.c_str())) return false;
+  const char* fromName = from.mNative.c_str();
+  const char* toName = to.mNative.c_str();
+  if (!noReplace) return renameat(from.mFolder, fromName, to.mFolder, toName) == 0;
+#ifdef __linux__
+  if (renameat2(from.mFolder, fromName, to.mFolder, toName, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+#endif
+  // A file system that cannot refuse by itself (exFAT through FUSE): nothing stood there a moment ago.
+  return renameat(from.mFolder, fromName, to.mFolder, toName) == 0;
+}
 
 }  // namespace fx

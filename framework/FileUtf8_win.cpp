@@ -49,17 +49,23 @@ int ErrnoFromWin32(DWORD error) {
 
 // The names Windows keeps for devices in every folder ("NUL", "COM1", "CON.txt", "nul .fxp", ...), also
 // after a drive ("C:NUL").
+// Allocates nothing: a path is looked at while outputs are moved into place.
 bool IsDeviceName(const char* path) {
   const char* name = path + FinalNameStart(path);
   for (const char* p = name; *p; ++p) {
     if (*p == ':') name = p + 1;
   }
-  std::string stem;
-  for (const char* p = name; *p && *p != '.'; ++p) stem += char(std::toupper(static_cast<unsigned char>(*p)));
-  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
-    return true;
-  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '0' &&
+  // The stem, up to the first dot, upper case and without trailing spaces; the longest device name is 7.
+  char stem[8];
+  size_t length = 0;
+  for (const char* p = name; *p && *p != '.'; ++p) {
+    if (length == sizeof(stem)) return false;
+    stem[length++] = char(std::toupper(static_cast<unsigned char>(*p)));
+  }
+  while (length > 0 && stem[length - 1] == ' ') --length;
+  auto is = [&](const char* device) { return std::strlen(device) == length && std::memcmp(stem, device, length) == 0; };
+  if (is("CON") || is("PRN") || is("AUX") || is("NUL") || is("CONIN$") || is("CONOUT$")) return true;
+  return length == 4 && (std::memcmp(stem, "COM", 3) == 0 || std::memcmp(stem, "LPT", 3) == 0) && stem[3] >= '0' &&
          stem[3] <= '9';
 }
 
@@ -100,11 +106,10 @@ FILE* OpenRegularFileUtf8(const char* path) {
   return f;
 }
 
-PathKind PathKindUtf8(const char* path) {
-  if (!path || path[0] == '\0') return PathKind::Missing;
-  if (IsDeviceNamespace(path) || IsDeviceName(path)) return PathKind::Other;
-  WideFromUtf8 wide(path);
-  const DWORD attributes = GetFileAttributesW(Wide(wide));
+namespace {
+
+PathKind KindOfWide(const wchar_t* path) {
+  const DWORD attributes = GetFileAttributesW(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     // Anything that cannot be looked at is not taken for missing: a caller would create or replace it.
@@ -115,6 +120,15 @@ PathKind PathKindUtf8(const char* path) {
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
   if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::Other;
   return PathKind::Regular;
+}
+
+}  // namespace
+
+PathKind PathKindUtf8(const char* path) {
+  if (!path || path[0] == '\0') return PathKind::Missing;
+  if (IsDeviceNamespace(path) || IsDeviceName(path)) return PathKind::Other;
+  WideFromUtf8 wide(path);
+  return KindOfWide(Wide(wide));
 }
 
 FILE* CreateNewFileUtf8(const char* path) {
@@ -299,5 +313,134 @@ bool RemoveFileUtf8(const char* path) {
 }
 
 bool SyncFile(FILE* file) { return _commit(_fileno(file)) == 0; }
+
+namespace {
+
+bool IdentityOfHandle(HANDLE h, FileId& id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) {
+    errno = ErrnoFromWin32(GetLastError());
+    return false;
+  }
+  id = {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return true;
+}
+
+const wchar_t* NativeWide(const std::string& native) { return reinterpret_cast<const wchar_t*>(native.data()); }
+
+}  // namespace
+
+bool IdentifyOpenFile(FILE* file, FileId& id) {
+  const HANDLE h = file ? reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))) : INVALID_HANDLE_VALUE;
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return false;
+  }
+  return IdentityOfHandle(h, id);
+}
+
+bool HeldPath::Hold(const char* path) {
+  Release();
+  if (!path || path[0] == '\0') {
+    errno = EINVAL;
+    return false;
+  }
+  std::string full(path);
+  const WideFromUtf8 wide(path);
+  if (wide.GetLength() == 0) {
+    errno = ENOMEM;  // the conversion's memory ran out
+    return false;
+  }
+  // The NUL travels with the units.
+  std::string native(reinterpret_cast<const char*>(wide.Get()), (size_t(wide.GetLength()) + 1) * sizeof(WideChar));
+  mDevice = IsDeviceNamespace(path) || IsDeviceName(path);
+  mPath.swap(full);
+  mNative.swap(native);
+  mHeld = true;
+  return true;
+}
+
+void HeldPath::Release() noexcept { mHeld = false; }
+
+PathKind HeldPath::Kind() const noexcept {
+  if (!mHeld || mDevice) return PathKind::Other;
+  return KindOfWide(NativeWide(mNative));
+}
+
+bool HeldPath::Identify(FileId& id) const noexcept {
+  if (!mHeld || mDevice) {
+    errno = EBADF;
+    return false;
+  }
+  // No access right is asked for, so a file open elsewhere is looked at; a link is looked at itself.
+  const HANDLE h = CreateFileW(NativeWide(mNative), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = ErrnoFromWin32(GetLastError());
+    return false;
+  }
+  const bool ok = IdentityOfHandle(h, id);
+  CloseHandle(h);
+  return ok;
+}
+
+bool HeldPath::Remove() const noexcept {
+  if (!mHeld || mDevice) {
+    errno = EBADF;
+    return false;
+  }
+  if (DeleteFileW(NativeWide(mNative))) return true;
+  errno = ErrnoFromWin32(GetLastError());
+  return false;
+}
+
+// The conversion takes its memory from GrowBuffer, which fails as an empty text rather than an exception.
+bool HeldPath::RemoveBeside(const char* path) const noexcept {
+  if (!mHeld || !path) {
+    errno = EBADF;
+    return false;
+  }
+  const WideFromUtf8 wide(path);
+  if (wide.GetLength() > 0 && DeleteFileW(Wide(wide))) return true;
+  errno = wide.GetLength() > 0 ? ErrnoFromWin32(GetLastError()) : ENOMEM;
+  return false;
+}
+
+// Each rename is written through (MOVEFILE_WRITE_THROUGH).
+bool HeldPath::SyncFolder() const noexcept { return mHeld; }
+
+bool MoveHeld(const HeldPath& from, const HeldPath& to, bool noReplace) noexcept {
+  if (!from.mHeld || !to.mHeld || from.mDevice) {
+    errno = EINVAL;
+    return false;
+  }
+  switch (to.Kind()) {
+    case PathKind::Missing:
+      break;
+    case PathKind::Regular:
+      if (!noReplace) break;
+      errno = EEXIST;
+      return false;
+    case PathKind::Folder:
+      errno = EISDIR;
+      return false;
+    case PathKind::Other:
+      errno = EEXIST;
+      return false;
+  }
+  if (StepRefused(FileStep::Replace, from.mPath.c_str(), to.mPath.c_str())) return false;
+  const wchar_t* source = NativeWide(from.mNative);
+  // A read-only file stays where it is, as in ReplaceFileUtf8.
+  const DWORD attributes = GetFileAttributesW(source);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    errno = EACCES;
+    return false;
+  }
+  // Without MOVEFILE_REPLACE_EXISTING the move fails on anything at the target, as one step.
+  const DWORD flags = (noReplace ? 0 : MOVEFILE_REPLACE_EXISTING) | MOVEFILE_WRITE_THROUGH;
+  if (MoveFileExW(source, NativeWide(to.mNative), flags)) return true;
+  errno = ErrnoFromWin32(GetLastError());
+  return false;
+}
 
 }  // namespace fx

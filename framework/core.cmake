@@ -2,6 +2,7 @@
 # queues, user-interface tick, host hooks) and host identification. Platform parts are sibling files
 # chosen here.
 add_library(fx_core STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/FileReplacement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileUtf8.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HostId.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IFxAPIBase.cpp

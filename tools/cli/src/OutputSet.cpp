@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "FileUtf8.h"
+#include "cli/Tool.h"
 #include "Interruption.h"
 #include "OutputTarget.h"
 
@@ -37,17 +38,14 @@ void OutputSet::Discard() noexcept {
 }
 
 void OutputSet::DiscardHeld() noexcept {
-  PutBack();
+  // The last moved first: each target is put back over what stood there before this run.
+  for (auto it = mOutputs.rbegin(); it != mOutputs.rend(); ++it) it->file.PutBack();
   for (Output& o : mOutputs) {
-    if (o.file) std::fclose(o.file);
-    o.file = nullptr;
-    if (!o.temp.empty()) fx::RemoveFileUtf8(o.temp.c_str());
-    o.temp.clear();
+    if (o.direct) std::fclose(o.direct);
+    o.direct = nullptr;
+    o.file.Discard();
     detail::DisarmTemporary(o.slot);
     o.slot = -1;
-    // A second name of a target that stands as it was, or a place aside not taken: no longer needed. One
-    // that holds the only copy of an old file stays.
-    if (!o.kept.empty() && o.stage != Stage::Stuck) fx::RemoveFileUtf8(o.kept.c_str());
   }
   mOutputs.clear();
 }
@@ -77,7 +75,7 @@ FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& err
   if (!choice.straight) {
     // Two outputs into one file would leave only the one committed last.
     for (const Output& other : mOutputs) {
-      if (!other.temp.empty() && SameFile(other.target, target)) {
+      if (!other.straight && SameFile(other.target, target)) {
         error = "'" + other.target + "' and '" + target + "' are one file";
         return nullptr;
       }
@@ -87,138 +85,143 @@ FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& err
   }
   // Its place in the set is made before anything exists on disk, so whatever happens from then on, memory
   // running out included, the set finds and removes what this output made.
+  std::string name = target;
   mOutputs.emplace_back();
   Output& o = mOutputs.back();
-  o.target = target;
-  o.path = choice.path;
-  if (choice.straight) {
-    FILE* f = detail::OpenStraight(target, seekable, error);
-    o.file = f;
-    if (!f) mOutputs.pop_back();
-    return f;
-  }
+  o.target.swap(name);
   int err = 0;
-  {
-    detail::InterruptionsHeld held;
-    errno = 0;
-    o.file = fx::CreateTemporaryBeside(o.path.c_str(), o.temp);
-    err = errno;
-    if (o.file) {
-      o.slot = detail::ArmTemporary(o.temp, o.file);
-      if (o.slot < 0) {
-        std::fclose(o.file);
-        fx::RemoveFileUtf8(o.temp.c_str());
-        o.file = nullptr;
-        err = 0;
+  try {
+    if (choice.straight) {
+      o.straight = true;
+      o.direct = detail::OpenStraight(target, seekable, error);
+      if (o.direct) return o.direct;
+      mOutputs.pop_back();
+      return nullptr;
+    }
+    FILE* f = nullptr;
+    {
+      detail::InterruptionsHeld held;
+      errno = 0;
+      f = o.file.Open(choice.path.c_str());
+      err = errno;
+      if (f) {
+        o.slot = detail::ArmTemporary(o.file.TempPath(), f);
+        if (o.slot < 0) {
+          o.file.Discard();
+          f = nullptr;
+          err = 0;
+        }
       }
     }
+    if (f) return f;
+    mOutputs.pop_back();
+  } catch (...) {
+    detail::InterruptionsHeld held;
+    mOutputs.pop_back();
+    throw;
   }
-  if (o.file) return o.file;
-  mOutputs.pop_back();
   error = err ? "cannot create a temporary file beside '" + target + "': " + Reason(err)
-              : "cannot write '" + target + "': too many outputs at once";
+                : "cannot write '" + target + "': too many outputs at once";
   return nullptr;
 }
 
 // Each old target is kept under a name of its own pattern (KeptNameFor) until every output is in place, so a
-// failed replacement can put back those made before it. A second name (a hard link) keeps it while the
-// target stays in place at every instant; where the file system or the file's owner allows none, a place
-// aside is taken beforehand and the old file renamed there just before its replacement.
+// failed replacement can put back those made before it.
 bool OutputSet::ReplaceAll(std::string& error) {
   if (!PrepareReplacing(error)) return false;
   // From here on nothing is allocated.
   for (Output& o : mOutputs) {
-    if (o.temp.empty()) continue;
-    errno = 0;
-    if (o.aside) {
-      if (!fx::CommitTemporaryUtf8(o.path.c_str(), o.kept.c_str())) {
-        DescribeFailure(o, errno, error);
-        return false;
-      }
-      o.stage = Stage::MovedAside;
-    }
-    if (!fx::CommitTemporaryUtf8(o.temp.c_str(), o.path.c_str())) {
-      DescribeFailure(o, errno, error);
+    if (o.straight) continue;
+    if (!o.file.Replace()) {
+      DescribeFailure(o, error);
       return false;
     }
-    o.stage = Stage::Replaced;
-    o.temp.clear();
     detail::DisarmTemporary(o.slot);
     o.slot = -1;
   }
-  for (Output& o : mOutputs) {
-    o.stage = Stage::Done;
-    if (!o.kept.empty()) fx::RemoveFileUtf8(o.kept.c_str());
-    o.kept.clear();
-  }
+  Settle();
   return true;
 }
 
-// Everything that needs memory, before the first rename: the old files' names, the places aside and room for
-// the reason of a failure.
+// Everything that needs memory, before the first rename: the old files' kept names, every name held and room
+// for the reason of a failure and for the notes of a success.
 bool OutputSet::PrepareReplacing(std::string& error) {
-  size_t room = 256;
+  size_t replaced = 0, room = 256;
+  for (const Output& o : mOutputs) replaced += !o.straight;
   for (Output& o : mOutputs) {
-    if (o.temp.empty()) continue;
-    o.existed = fx::PathKindUtf8(o.path.c_str()) == fx::PathKind::Regular;
-    if (o.existed && !fx::LinkKeptBeside(o.path.c_str(), o.kept)) {
-      o.aside = true;
-      errno = 0;
-      if (!fx::ReserveKeptBeside(o.path.c_str(), o.kept)) {
-        // Commit discards the set, the kept names made so far included.
-        error = "cannot move the finished file into place at '" + o.target + "': " + Reason(errno);
-        return false;
-      }
+    if (o.straight) continue;
+    // One output alone has nothing to put back: its rename either happens or leaves the target as it was.
+    errno = 0;
+    if (!o.file.Prepare(replaced > 1)) {
+      // Commit discards the set, the kept names made so far included.
+      error = "cannot move the finished file into place at '" + o.target + "': " + Reason(errno);
+      return false;
     }
-    room += 3 * o.target.size() + o.kept.size() + 512;
+    room += 4 * o.target.size() + o.file.KeptPath().size() + 512;
   }
   error.clear();
   error.reserve(room);
+  mNotes.clear();
+  mNotes.reserve(room);
   return true;
 }
 
-// Puts the targets back, then says why failed could not be moved into place and which target could not be
-// put back, into the room PrepareReplacing reserved.
-void OutputSet::DescribeFailure(const Output& failed, int failure, std::string& error) noexcept {
-  PutBack();
+// Puts the targets back, then says why failed could not be moved into place and what became of the targets
+// that could not be put back, into the room PrepareReplacing reserved.
+void OutputSet::DescribeFailure(const Output& failed, std::string& error) noexcept {
+  for (auto it = mOutputs.rbegin(); it != mOutputs.rend(); ++it) it->file.PutBack();
   AppendReserved(error, "cannot move the finished file into place at '");
   AppendReserved(error, failed.target);
   AppendReserved(error, "': ");
-  AppendReserved(error, ReasonText(failure));
+  AppendReserved(error, ReasonText(failed.file.Error()));
+  using Stage = fx::FileReplacement::Stage;
   for (const Output& o : mOutputs) {
-    if (o.stage != Stage::Stuck) continue;
+    const Stage stage = o.file.GetStage();
+    if (o.straight || (stage != Stage::Stuck && stage != Stage::Overtaken)) continue;
     AppendReserved(error, "; '");
     AppendReserved(error, o.target);
-    if (o.existed) {
+    if (stage == Stage::Overtaken) {
+      // Its old content went with it: another program replaced the target after this run did.
+      AppendReserved(error, "' was written by another program meanwhile and is left as it stands");
+    } else if (o.file.Existed()) {
       AppendReserved(error, "' could not be put back (");
-      AppendReserved(error, ReasonText(o.error));
-      // Its temporary is spent once it stands at the target; one renamed aside only has nothing there.
-      AppendReserved(error, o.temp.empty() ? "): it holds the new output and its old content is in '"
-                                           : "): it holds nothing and its old content is in '");
-      AppendReserved(error, o.kept);
+      AppendReserved(error, ReasonText(o.file.Error()));
+      // A temporary that still stands was never moved: the old file was only renamed aside.
+      AppendReserved(error, o.file.TempKind() == fx::PathKind::Regular
+                                ? "): it holds nothing and its old content is in '"
+                                : "): it holds the new output and its old content is in '");
+      AppendReserved(error, o.file.KeptPath());
       AppendReserved(error, "'");
     } else {
       AppendReserved(error, "', which did not exist before, could not be removed (");
-      AppendReserved(error, ReasonText(o.error));
+      AppendReserved(error, ReasonText(o.file.Error()));
       AppendReserved(error, "): it holds the new output");
     }
   }
 }
 
-void OutputSet::PutBack() noexcept {
-  for (auto it = mOutputs.rbegin(); it != mOutputs.rend(); ++it) {
-    Output& o = *it;
-    if (o.stage != Stage::MovedAside && o.stage != Stage::Replaced) continue;
-    errno = 0;
-    // A target that did not exist is removed again; an old file comes back from its second name or from aside.
-    const bool back = o.existed ? fx::CommitTemporaryUtf8(o.kept.c_str(), o.path.c_str())
-                                : fx::RemoveFileUtf8(o.path.c_str());
-    if (back) {
-      o.stage = Stage::Pending;
-      o.kept.clear();
-    } else {
-      o.error = errno;
-      o.stage = Stage::Stuck;  // kept holds the only copy of the old file now: it stays
+// Every output is in place: the kept names go and the folders are synced. What cannot be done is noted.
+void OutputSet::Settle() noexcept {
+  for (Output& o : mOutputs) {
+    if (o.straight) continue;
+    const fx::FileReplacement::Settled settled = o.file.Settle();
+    if (settled.keptError) {
+      AppendReserved(mNotes, mNotes.empty() ? "" : "; ");
+      AppendReserved(mNotes, "'");
+      AppendReserved(mNotes, o.target);
+      AppendReserved(mNotes, "' is written, but its old content could not be removed from '");
+      AppendReserved(mNotes, o.file.KeptPath());
+      AppendReserved(mNotes, "' (");
+      AppendReserved(mNotes, ReasonText(settled.keptError));
+      AppendReserved(mNotes, "): delete it");
+    }
+    if (settled.syncError) {
+      AppendReserved(mNotes, mNotes.empty() ? "" : "; ");
+      AppendReserved(mNotes, "'");
+      AppendReserved(mNotes, o.target);
+      AppendReserved(mNotes, "' is written, but its folder could not be synced to the disk (");
+      AppendReserved(mNotes, ReasonText(settled.syncError));
+      AppendReserved(mNotes, "): it may not last through a power cut");
     }
   }
 }
@@ -226,22 +229,29 @@ void OutputSet::PutBack() noexcept {
 bool OutputSet::Commit(std::string& error) {
   bool ok = true;
   for (Output& o : mOutputs) {
+    FILE* f = o.straight ? o.direct : o.file.File();
+    if (!f) continue;
     // A write that failed earlier leaves the stream's error flag set, and its errno, when nothing since
     // has touched errno; a failed flush or sync sets its own.
     const int earlier = errno;
-    bool done = !std::ferror(o.file);
+    bool done = !std::ferror(f);
     int err = done ? 0 : (earlier ? earlier : EIO);
     errno = 0;
-    if (done && std::fflush(o.file) != 0) done = false, err = errno;
-    if (done && !o.temp.empty() && !fx::SyncFile(o.file)) done = false, err = errno;
+    if (done && !(o.straight ? std::fflush(f) == 0 : o.file.Sync())) done = false, err = errno;
     {
       detail::InterruptionsHeld held;
-      if (std::fclose(o.file) != 0 && done) {
+      bool closed = true;
+      if (o.straight) {
+        closed = std::fclose(o.direct) == 0;
+        o.direct = nullptr;
+      } else {
+        closed = o.file.Close();
+        detail::TemporaryClosed(o.slot);
+      }
+      if (!closed && done) {
         done = false;
         err = errno;
       }
-      o.file = nullptr;
-      detail::TemporaryClosed(o.slot);
     }
     if (!done && ok) {
       error = "cannot write '" + o.target + "': " + Reason(err);
@@ -253,13 +263,13 @@ bool OutputSet::Commit(std::string& error) {
   // the outputs half replaced.
   for (const Output& o : mOutputs) {
     if (!ok) break;
-    if (o.temp.empty()) continue;
-    if (fx::PathKindUtf8(o.temp.c_str()) != fx::PathKind::Regular) {
+    if (o.straight) continue;
+    if (o.file.TempKind() != fx::PathKind::Regular) {
       error = "the temporary file of '" + o.target + "' was removed while it was written; nothing was replaced";
       ok = false;
       break;
     }
-    const fx::PathKind kind = fx::PathKindUtf8(o.path.c_str());
+    const fx::PathKind kind = o.file.TargetKind();
     if (kind != fx::PathKind::Missing && kind != fx::PathKind::Regular) {
       error = "'" + o.target + "' is no longer a regular file; nothing was replaced";
       ok = false;
@@ -277,6 +287,7 @@ bool OutputSet::Commit(std::string& error) {
     }
     DiscardHeld();
   }
+  if (ok && !mNotes.empty()) Notice(mNotes.c_str());
   return ok;
 }
 

@@ -15,10 +15,15 @@ namespace {
 // out.
 void Report(const char* tool, const char* what) { std::fprintf(stderr, "%s: %s\n", tool, what); }
 
+const char* gTool = "";
+
 }  // namespace
+
+void Notice(const char* what) { Report(gTool, what); }
 
 int RunTool(const char* tool, int argc, char** argv, int (*run)(int, char**), const char* usage) {
   int status = 1;
+  gTool = tool ? tool : "";
   try {
     // First, before a module is loaded or a thread started: every thread made later inherits the blocking.
     TakeInterruptions();

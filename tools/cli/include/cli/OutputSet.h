@@ -8,8 +8,10 @@
 // temporaries and ends by the signal (see Interruptions.h); temporaries that a killed run left of a target an
 // hour ago or more go when that target is next opened as an output, and no other file of its folder does.
 #include <cstdio>
+#include <list>
 #include <string>
-#include <vector>
+
+#include "FileReplacement.h"
 
 namespace cli {
 
@@ -40,44 +42,38 @@ class OutputSet {
   // over its target. False with a one-line reason when any output could not be finished, a target is no
   // longer a regular file (or missing) or a move fails; then no target is left replaced: one moved already
   // is put back as it was (a target that did not exist is removed again), and should that fail too the
-  // reason says which target holds what and where its old file is kept. What went straight into a device or
-  // FIFO stays written. Called once.
+  // reason says which target holds what and where its old file is kept. A target that another program has
+  // written since this run moved its output there is left as it stands, and the reason says so. What went
+  // straight into a device or FIFO stays written. Every target's folder is synced once its file is in place.
+  // A commit that succeeded but could not remove an old file's kept name, or sync a folder, says so on
+  // standard error (cli::Notice). Called once.
   bool Commit(std::string& error);
 
  private:
-  // Where an output stands while the outputs are moved into place.
-  enum class Stage {
-    Pending,     // its target untouched
-    MovedAside,  // the old file renamed to kept, nothing at the target yet
-    Replaced,    // the temporary renamed over the target; the old file, if any, in kept
-    Stuck,       // could not be put back: the target holds the new output (or nothing), kept the old file
-    Done,        // committed for good
-  };
   struct Output {
-    std::string target;  // as named by the user
-    std::string path;    // what is replaced: the target, or the regular file a link at the target names
-    std::string temp;    // the temporary while it stands; empty for an output written straight
-    std::string kept;    // the old file's second name (or its place aside) while the outputs are moved
-    FILE* file = nullptr;
-    int slot = -1;         // where an interruption finds the temporary
-    bool existed = false;  // a regular file stood at the target when the moving began
-    bool aside = false;    // the old file has no second name: it is renamed aside just before its replacement
-    Stage stage = Stage::Pending;
-    int error = 0;  // why its step (or putting it back) failed
+    std::string target;     // as named by the user
+    bool straight = false;  // a device or FIFO, written straight into
+    FILE* direct = nullptr; // its stream while open
+    // Otherwise: the temporary that replaces the target, or the regular file a link at the target names.
+    fx::FileReplacement file;
+    int slot = -1;  // where an interruption finds the temporary
   };
-  // Closes and removes everything not committed and puts back what was replaced: the way out of every
-  // failure, exceptions included. DiscardHeld expects interruptions held already.
+  // Puts back what was moved, closes and removes everything not committed: the way out of every failure,
+  // exceptions included. DiscardHeld expects interruptions held already. Neither allocates.
   void Discard() noexcept;
   void DiscardHeld() noexcept;
   // Moves every temporary over its target, or on a failure puts back the targets already replaced. Once the
   // first rename is under way nothing is allocated: the reason is written into room reserved beforehand.
   bool ReplaceAll(std::string& error);
   bool PrepareReplacing(std::string& error);
-  void DescribeFailure(const Output& failed, int failure, std::string& error) noexcept;
-  // Puts every replaced target back as it was; no allocation.
-  void PutBack() noexcept;
+  void DescribeFailure(const Output& failed, std::string& error) noexcept;
+  void Settle() noexcept;
 
-  std::vector<Output> mOutputs;
+  // A list, so an output never moves: its file holds its folder and names, and an interruption its slot.
+  std::list<Output> mOutputs;
+  // What a commit that succeeded has to say all the same (a kept old file that could not be removed),
+  // written into room reserved before the first rename.
+  std::string mNotes;
 };
 
 }  // namespace cli

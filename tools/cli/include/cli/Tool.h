@@ -22,4 +22,8 @@ struct UsageError {
 // run's own outputs are gone by then: an OutputSet in run removes its temporaries as it unwinds.
 int RunTool(const char* tool, int argc, char** argv, int (*run)(int, char**), const char* usage = nullptr);
 
+// Says something the user should know of a run that goes on (or succeeded): one line on standard error,
+// "<tool>: " and then what, the tool's name being the one RunTool was given. Allocates nothing.
+void Notice(const char* what);
+
 }  // namespace cli

@@ -1,0 +1,222 @@
+#include "FileReplacement.h"
+
+#include <cerrno>
+
+namespace fx {
+
+FILE* FileReplacement::Open(const char* path) {
+  if (!path || path[0] == '\0') {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // The target's folder is held first: whatever is made beside it can then be removed through it, also when
+  // memory runs out before the file's own name is held.
+  mPath = path;
+  if (!mTarget.Hold(path)) return nullptr;
+  std::string temp;
+  FILE* f = CreateTemporaryBeside(path, temp);
+  if (!f) return nullptr;
+  mFile = f;
+  mTempPath.swap(temp);
+  mTempStands = true;
+  try {
+    if (IdentifyOpenFile(f, mOwn) && mTemp.Hold(mTempPath.c_str())) return f;
+  } catch (...) {
+    Discard();
+    throw;
+  }
+  const int error = errno;
+  Discard();
+  errno = error;
+  return nullptr;
+}
+
+bool FileReplacement::Sync() {
+  if (!mFile) {
+    errno = EBADF;
+    return false;
+  }
+  return std::fflush(mFile) == 0 && SyncFile(mFile);
+}
+
+bool FileReplacement::Close() {
+  if (!mFile) return true;
+  const bool closed = std::fclose(mFile) == 0;
+  mFile = nullptr;
+  return closed;
+}
+
+bool FileReplacement::Prepare(bool mayPutBack) {
+  mMayPutBack = mayPutBack;
+  mExisted = mTarget.Kind() == PathKind::Regular;
+  if (!mayPutBack || !mExisted) return true;
+  std::string kept;
+  if (!LinkKeptBeside(mPath.c_str(), kept)) {
+    mAside = true;
+    if (!ReserveKeptBeside(mPath.c_str(), kept)) return false;
+  }
+  mKeptPath.swap(kept);
+  mKeptStands = true;
+  try {
+    if (mKept.Hold(mKeptPath.c_str())) return true;
+  } catch (...) {
+    RemoveBeside(mKept, mKeptPath);
+    mKeptStands = false;
+    throw;
+  }
+  const int error = errno;
+  RemoveBeside(mKept, mKeptPath);
+  mKeptStands = false;
+  errno = error;
+  return false;
+}
+
+bool FileReplacement::Replace() noexcept {
+  if (mStage != Stage::Writing || !mTempStands) {
+    mError = EINVAL;
+    return false;
+  }
+  if (mAside) {
+    if (!MoveHeld(mTarget, mKept, false)) {
+      mError = errno;
+      return false;
+    }
+    mStage = Stage::MovedAside;
+  }
+  // A target that did not exist is made only where nothing stands by then: what another program put there
+  // meanwhile is never replaced by a file that may have to be removed again.
+  if (!MoveHeld(mTemp, mTarget, mMayPutBack && !mExisted)) {
+    mError = errno;
+    return false;
+  }
+  mTempStands = false;
+  mStage = Stage::Replaced;
+  return true;
+}
+
+void FileReplacement::PutBack() noexcept {
+  if (mStage != Stage::MovedAside && mStage != Stage::Replaced) return;
+  if (mExisted && !mKeptStands) {
+    mError = EINVAL;  // nothing was kept to put back
+    mStage = Stage::Stuck;
+    return;
+  }
+  bool ownAtTarget = false;
+  if (mStage == Stage::Replaced) {
+    FileId now;
+    if (mTarget.Identify(now)) {
+      if (!(now == mOwn)) {
+        mStage = Stage::Overtaken;
+        return;
+      }
+      ownAtTarget = true;
+    } else if (errno != ENOENT) {
+      mError = errno;
+      mStage = Stage::Stuck;
+      return;
+    }
+  }
+  errno = 0;
+  bool back = true;
+  if (ownAtTarget) {
+    back = mExisted ? MoveHeld(mKept, mTarget, false) : mTarget.Remove();
+  } else if (mExisted) {
+    // Nothing of this file stands at the target: the old file goes back only where nothing else stands either.
+    back = MoveHeld(mKept, mTarget, true);
+    if (!back && errno == EEXIST) {
+      mStage = Stage::Overtaken;
+      return;
+    }
+  }
+  if (!back) {
+    mError = errno;
+    mStage = Stage::Stuck;
+    return;
+  }
+  if (mExisted) mKeptStands = false;
+  mStage = Stage::PutBack;
+}
+
+FileReplacement::Settled FileReplacement::Settle() noexcept {
+  Settled settled;
+  if (mStage != Stage::Replaced) return settled;
+  mStage = Stage::Done;
+  if (mKeptStands) {
+    if (mKept.Remove()) {
+      mKeptStands = false;
+    } else {
+      settled.keptError = errno;
+    }
+  }
+  // A folder that cannot be opened for reading, or a file system that syncs no folders, has nothing to do.
+  if (!mTarget.SyncFolder() && errno != EBADF && errno != EINVAL && errno != EROFS) settled.syncError = errno;
+  return settled;
+}
+
+void FileReplacement::RemoveBeside(const HeldPath& held, const std::string& path) noexcept {
+  if (held.Held()) {
+    held.Remove();
+  } else {
+    mTarget.RemoveBeside(path.c_str());
+  }
+}
+
+void FileReplacement::Discard() noexcept {
+  const int saved = errno;
+  PutBack();
+  if (mFile) std::fclose(mFile);
+  mFile = nullptr;
+  if (mTempStands) RemoveBeside(mTemp, mTempPath);
+  mTempStands = false;
+  // A second name of a target that stands as it was, a place aside not taken, or the old file under a target
+  // another program has written since: no longer needed. One that holds the only copy of an old file stays,
+  // and so does one that could not be removed once the file was in place (the caller names it).
+  if (mKeptStands && mStage != Stage::Stuck && mStage != Stage::Done) RemoveBeside(mKept, mKeptPath);
+  mKeptStands = false;
+  mTarget.Release();
+  mTemp.Release();
+  mKept.Release();
+  errno = saved;
+}
+
+bool WriteFileReplacing(const char* path, const void* data, size_t size) {
+  if (!path || path[0] == '\0' || (size > 0 && !data)) {
+    errno = EINVAL;
+    return false;
+  }
+  // Refused before anything is created: the commit would refuse it anyway, after the whole write.
+  switch (PathKindUtf8(path)) {
+    case PathKind::Missing:
+    case PathKind::Regular:
+      break;
+    case PathKind::Folder:
+      errno = EISDIR;
+      return false;
+    case PathKind::Other:
+      errno = EEXIST;
+      return false;
+  }
+  RemoveStaleTemporariesOf(path);
+
+  // One file alone: nothing to put back, so nothing is kept aside.
+  FileReplacement file;
+  FILE* f = file.Open(path);
+  if (!f) return false;
+  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  ok = file.Sync() && ok;
+  ok = file.Close() && ok;
+  ok = ok && file.Prepare(false);
+  if (ok && !file.Replace()) {
+    errno = file.Error();
+    ok = false;
+  }
+  if (ok) file.Settle();
+  if (!ok) {
+    const int error = errno;
+    file.Discard();
+    errno = error;
+  }
+  return ok;
+}
+
+}  // namespace fx

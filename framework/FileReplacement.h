@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "FileUtf8.h"
+
+namespace fx {
+
+// One file replaced through a temporary beside it: written in full first, then moved into place in one rename,
+// and, where it is one of several files committed all or none, put back when another could not be. Every name
+// the moving and putting back need is held beforehand (HeldPath), so from Replace on nothing is allocated.
+// A target is put back, or removed, only while it still holds this very file: one that another program has
+// written meanwhile is left as it stands.
+class FileReplacement {
+ public:
+  // Where the target stands.
+  enum class Stage {
+    Writing,     // the temporary is written or finished; the target untouched
+    MovedAside,  // the old target renamed to its kept name; nothing of this file at the target yet
+    Replaced,    // the temporary renamed over the target; the old file, if any, under its kept name
+    PutBack,     // the target as it was again
+    Overtaken,   // another program wrote the target meanwhile: left as it stands
+    Stuck,       // cannot be put back: the target holds this file (or nothing), the kept name the old file
+    Done,        // in place for good
+  };
+
+  FileReplacement() = default;
+  // Discard.
+  ~FileReplacement() { Discard(); }
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Creates the temporary beside path (the regular file to replace, made already or not) and holds both names:
+  // the file to write to, in binary mode, owned here. Null (errno) on failure; called once. When memory runs
+  // out it throws std::bad_alloc, having removed whatever it made.
+  FILE* Open(const char* path);
+
+  FILE* File() const { return mFile; }
+  const std::string& Path() const { return mPath; }
+  const std::string& TempPath() const { return mTempPath; }
+  // The old file's kept name (KeptNameFor) from Prepare on; empty where there is none.
+  const std::string& KeptPath() const { return mKeptPath; }
+  Stage GetStage() const { return mStage; }
+  // Whether a regular file stood at the target when Prepare looked.
+  bool Existed() const { return mExisted; }
+  // Why the last step (Replace, or putting back) failed.
+  int Error() const { return mError; }
+
+  // Pushes what was written to the disk; false (errno) on failure. Closes the file; false (errno) when that
+  // fails. Written and closed, the temporary waits for Prepare.
+  bool Sync();
+  bool Close();
+
+  // What stands at the temporary's name and at the target now.
+  PathKind TempKind() const { return mTemp.Kind(); }
+  PathKind TargetKind() const { return mTarget.Kind(); }
+
+  // Before the first rename of a commit. mayPutBack: the commit has other files, so this one may have to be put
+  // back: the old target is kept under a name of its own (a second name, or a place aside where the file
+  // system allows none), and a target that did not exist is made only where nothing stands by then. False
+  // (errno) when the old file cannot be kept. May throw std::bad_alloc, having removed what it made.
+  bool Prepare(bool mayPutBack);
+
+  // Moves the temporary into place (the old target aside first, where it has no second name). False with
+  // Error set; GetStage says how far it went. Allocates nothing.
+  bool Replace() noexcept;
+
+  // Puts the target back as it was where this file was moved there and it still holds it; a target that
+  // another program has written since is left as it stands (Overtaken), and one that cannot be put back is
+  // Stuck, with Error set. Allocates nothing.
+  void PutBack() noexcept;
+
+  // Once every file of the commit is in place: the kept name goes and the folder is synced, so the new entry
+  // lasts through a power cut. keptError: why the kept name could not be removed (it stays, a full copy of
+  // the old file); syncError: why the folder could not be synced. Allocates nothing.
+  struct Settled {
+    int keptError = 0, syncError = 0;
+  };
+  Settled Settle() noexcept;
+
+  // Puts back what was moved (PutBack), closes the file, removes the temporary and a kept name that no longer
+  // holds the only copy of an old file. Allocates nothing.
+  void Discard() noexcept;
+
+ private:
+  // Removes the file at path, a name in the target's folder, also when its own name could not be held.
+  void RemoveBeside(const HeldPath& held, const std::string& path) noexcept;
+
+  std::string mPath, mTempPath, mKeptPath;
+  HeldPath mTarget, mTemp, mKept;
+  FILE* mFile = nullptr;
+  FileId mOwn;  // the temporary's identity, which it keeps at the target
+  bool mTempStands = false, mKeptStands = false;
+  bool mExisted = false, mAside = false, mMayPutBack = false;
+  Stage mStage = Stage::Writing;
+  int mError = 0;
+};
+
+}  // namespace fx
