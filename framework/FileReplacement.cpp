@@ -83,9 +83,9 @@ bool FileReplacement::Replace() noexcept {
     }
     mStage = Stage::MovedAside;
   }
-  // A target that did not exist is made only where nothing stands by then: what another program put there
-  // meanwhile is never replaced by a file that may have to be removed again.
-  if (!MoveHeld(mTemp, mTarget, mMayPutBack && !mExisted)) {
+  // A target that did not exist, or that was just moved aside, is made only where nothing stands by then:
+  // what another program put there meanwhile is never replaced by a file that may have to be put back.
+  if (!MoveHeld(mTemp, mTarget, mMayPutBack && (!mExisted || mAside))) {
     mError = errno;
     return false;
   }

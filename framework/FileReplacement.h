@@ -58,7 +58,8 @@ class FileReplacement {
 
   // Before the first rename of a commit. mayPutBack: the commit has other files, so this one may have to be put
   // back: the old target is kept under a name of its own (a second name, or a place aside where the file
-  // system allows none), and a target that did not exist is made only where nothing stands by then. False
+  // system allows none), and a target that did not exist, or was moved aside, is made only where nothing
+  // stands by then. False
   // (errno) when the old file cannot be kept. May throw std::bad_alloc, having removed what it made.
   bool Prepare(bool mayPutBack);
 

@@ -177,9 +177,10 @@ class HeldPath {
 bool MoveHeld(const HeldPath& from, const HeldPath& to, bool noReplace) noexcept;
 
 // For tests only: a check called before each rename of CommitTemporaryUtf8 and MoveHeld (step Replace: from is
-// renamed over to) and each link of LinkKeptBeside (step Link: to becomes a second name of from). A nonzero
-// result makes that step fail with it as errno, touching nothing. Null: no check.
-enum class FileStep { Replace, Link };
+// renamed over to), each link of LinkKeptBeside (step Link: to becomes a second name of from) and each removal
+// by HeldPath::Remove (step Remove: from is removed; to is empty). A nonzero result makes that step fail with
+// it as errno, touching nothing. Null: no check.
+enum class FileStep { Replace, Link, Remove };
 using FileStepCheck = int (*)(FileStep step, const char* from, const char* to);
 void SetFileStepCheck(FileStepCheck check);
 

@@ -282,6 +282,7 @@ bool HeldPath::Remove() const noexcept {
     errno = EBADF;
     return false;
   }
+  if (StepRefused(FileStep::Remove, mPath.c_str(), "")) return false;
   return unlinkat(mFolder, mNative.c_str(), 0) == 0;
 }
 

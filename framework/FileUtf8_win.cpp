@@ -389,6 +389,7 @@ bool HeldPath::Remove() const noexcept {
     errno = EBADF;
     return false;
   }
+  if (StepRefused(FileStep::Remove, mPath.c_str(), "")) return false;
   if (DeleteFileW(NativeWide(mNative))) return true;
   errno = ErrnoFromWin32(GetLastError());
   return false;

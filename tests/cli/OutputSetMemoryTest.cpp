@@ -23,6 +23,7 @@ bool gLinks = true;
 // Called in the steps that must not allocate: it allocates nothing either.
 int RefuseChosenSteps(fx::FileStep step, const char* from, const char* to) {
   if (step == fx::FileStep::Link) return gLinks ? 0 : EPERM;
+  if (step == fx::FileStep::Remove) return 0;
   const bool fromTemporary = std::strstr(from, ".tmp-") != nullptr;
   return fromTemporary && !gRefusedTarget.empty() && std::strcmp(gRefusedTarget.c_str(), to) == 0 ? EACCES : 0;
 }

@@ -1,5 +1,6 @@
 // A tool's outputs on a POSIX system: links, FIFOs and devices at the targets and at the temporary names,
-// a full device and a file-size limit, paths that nearly fill the system's limit, and a folder that folds case.
+// a full device and a file-size limit, paths that nearly fill the system's limit, a folder that folds case, and
+// another run writing the same target while this one commits.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/CommandRun.h"
 #include "FileUtf8.h"
 #include "OutputFolder.h"
 #include "OutputTarget.h"
@@ -357,6 +359,88 @@ TEST_F(OutputSetPosixTest, InAFolderThatFoldsCaseNamesThatDifferInCaseAreOneFile
     for (const auto& e : fs::directory_iterator(dir / "sub")) fs::remove(e.path());
   }
   EXPECT_EQ(Listing(), "sub");
+}
+
+// Another run of a writer, started from within this run's commit, just before one of its renames: it writes
+// "other out" into out.wav and ends (exit 0) before the rename goes on.
+struct OtherRun {
+  std::string before;  // the target of the rename it runs before
+  std::string out, folder;
+  int status = -2;  // its waitpid status once it has run
+};
+OtherRun gOther;
+std::string gRefused;  // the target no temporary may be moved onto, as a file made immutable
+bool gSecondNames = true;
+
+int RunAnotherWriterMidCommit(fx::FileStep step, const char* from, const char* to) {
+  if (step == fx::FileStep::Link) return gSecondNames ? 0 : EPERM;
+  if (step != fx::FileStep::Replace || !std::strstr(from, ".tmp-")) return 0;
+  if (gOther.status == -2 && gOther.before == to) {
+    BackgroundCommand other({std::getenv("TP_OUTPUT_WRITER"), "other out", gOther.out}, gOther.folder + "/../o.txt",
+                            gOther.folder + "/../e.txt");
+    gOther.status = other.Wait(std::chrono::seconds(120));
+  }
+  return gRefused == to ? EACCES : 0;
+}
+
+// A run whose commit fails puts back only what still holds its own output: a target that another run has
+// written since, and reported written, is left as that run left it, whether this run's target existed before
+// or not, and whether its old file had a second name or was moved aside. A target that did not exist, or was
+// moved aside, is not taken over from another run that made it meanwhile.
+TEST_F(OutputSetPosixTest, AFailedCommitLeavesWhatAnotherRunWroteMeanwhile) {
+  const struct {
+    const char* what;
+    bool outExisted, secondNames;
+    const char* otherBefore;  // the rename the other run comes just before
+    const char* refused;      // the target this run cannot replace; empty: none
+    const char* failedAt;     // the target its reason names
+    int failure;
+  } cases[] = {
+      {"out.wav old", true, true, "state.bin", "state.bin", "state.bin", EACCES},
+      {"out.wav new", false, true, "state.bin", "state.bin", "state.bin", EACCES},
+      {"out.wav old, no second names", true, false, "state.bin", "state.bin", "state.bin", EACCES},
+      {"out.wav new, the other run first", false, true, "out.wav", "", "out.wav", EEXIST},
+      {"out.wav old and moved aside, the other run first", true, false, "out.wav", "", "out.wav", EEXIST},
+  };
+  ASSERT_NE(std::getenv("TP_OUTPUT_WRITER"), nullptr);
+  fx::SetFileStepCheck(&RunAnotherWriterMidCommit);
+  const fs::path work = dir / "w";
+  for (const auto& c : cases) {
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const std::string out = planted::Utf8(work / "out.wav"), state = planted::Utf8(work / "state.bin");
+    if (c.outExisted) Write(out, "old out");
+    Write(state, "old state");
+    gOther = {planted::Utf8(work / c.otherBefore), out, planted::Utf8(work)};
+    gRefused = *c.refused ? planted::Utf8(work / c.refused) : std::string();
+    gSecondNames = c.secondNames;
+    cli::OutputSet set;
+    std::string error;
+    FILE* o = set.Open(out, true, error);
+    FILE* s = set.Open(state, false, error);
+    ASSERT_TRUE(o && s) << c.what << ": " << error;
+    std::fputs("new out", o);
+    std::fputs("new state", s);
+    EXPECT_FALSE(set.Commit(error)) << c.what;
+    ASSERT_TRUE(WIFEXITED(gOther.status) && WEXITSTATUS(gOther.status) == 0)
+        << c.what << ": the other run did not succeed (" << gOther.status << ")";
+    EXPECT_EQ(Read(out), "other out") << c.what;
+    EXPECT_EQ(Read(state), "old state") << c.what;
+    EXPECT_EQ(error.rfind("cannot move the finished file into place at '" + planted::Utf8(work / c.failedAt) +
+                              "': " + std::strerror(c.failure),
+                          0),
+              0u)
+        << c.what << ": " << error;
+    if (std::string(c.otherBefore) == "state.bin") {
+      EXPECT_NE(error.find("'" + out + "' was written by another program meanwhile and is left as it stands"),
+                std::string::npos)
+          << c.what << ": " << error;
+    }
+    // Nothing of this run's is left: no temporary, no kept old file.
+    EXPECT_EQ(planted::Listing(work), "out.wav state.bin") << c.what;
+  }
+  gRefused.clear();
+  gSecondNames = true;
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ bool gLinks = true;
 
 int FailChosenSteps(fx::FileStep step, const char* from, const char* to) {
   if (step == fx::FileStep::Link) return gLinks ? 0 : EPERM;
+  if (step == fx::FileStep::Remove) return 0;
   for (FailingStep& f : gFailing) {
     if ((f.target == from || f.target == to) && ++f.seen == f.nth) return EACCES;
   }
