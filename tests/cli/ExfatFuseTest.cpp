@@ -92,14 +92,7 @@ class ExfatFuseTest : public OutputFolderTest {
   }
 
   // What the exFAT folder holds, sorted, as "name name ...".
-  std::string MountListing() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(mount)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string s;
-    for (const auto& n : names) s += (s.empty() ? "" : " ") + n;
-    return s;
-  }
+  std::string MountListing() const { return planted::Listing(mount); }
 
   const fs::path mount = dir / "exfat";
   std::string tool, device, in;

@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "../support/PlantedFiles.h"
 #include "FileUtf8.h"
@@ -24,14 +22,7 @@ class OutputFolderTest : public ::testing::Test {
     planted::WriteAll(planted::FromUtf8(path), text);
   }
   // What the folder holds, sorted, as "name name ...".
-  std::string Listing() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string s;
-    for (const auto& n : names) s += (s.empty() ? "" : " ") + n;
-    return s;
-  }
+  std::string Listing() const { return planted::Listing(dir); }
   // Regular files whose names have the temporary pattern.
   int Temporaries() const {
     int n = 0;

@@ -43,11 +43,6 @@ class PageMessages : public ::testing::Test {
     for (const std::string& s : rec->ArbitraryMessages(tag)) out.push_back(json::parse(s, nullptr, false));
     return out;
   }
-  std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    return s;
-  }
   std::unique_ptr<TarnelPelvane> p;
   RecordingWebView* rec = nullptr;
   std::string folder;
@@ -220,7 +215,7 @@ TEST_F(PageMessages, PreferencesFromThePage) {
   Send(EditorMessageTag::Preferences, "not json");
   EXPECT_FALSE(fs::exists(file));
   Send(EditorMessageTag::Preferences, R"({"dark":2,"tilt":0.5,"dbRange":-90})");
-  EXPECT_EQ(ReadFile(file), R"({"dark":2,"dbRange":-90,"tilt":0.5})");
+  EXPECT_EQ(planted::ReadAll(file), R"({"dark":2,"dbRange":-90,"tilt":0.5})");
 }
 
 // The tilt text is read the same whatever the process's locale (a host may set a decimal-comma one).
@@ -231,7 +226,7 @@ TEST_F(PageMessages, TiltTextUnderADecimalCommaLocale) {
   EXPECT_EQ(p->DisplayPrefs().tilt, -4.5);
   Send(EditorMessageTag::Preferences, R"({"tilt":"0.125"})");
   EXPECT_EQ(p->DisplayPrefs().tilt, 0.125);
-  EXPECT_NE(ReadFile(folder + "/preferences.json").find(R"("tilt":0.125})"), std::string::npos);
+  EXPECT_NE(planted::ReadAll(folder + "/preferences.json").find(R"("tilt":0.125})"), std::string::npos);
   EXPECT_EQ(Preferences::Load(folder).tilt, 0.125);
 }
 

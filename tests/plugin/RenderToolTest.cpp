@@ -10,7 +10,6 @@
 #include <cstring>
 #include <iterator>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -18,7 +17,6 @@
 #include <vector>
 
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +24,7 @@
 #include <sndfile.h>
 
 #include "../support/CommandRun.h"
+#include "../support/PlantedFiles.h"
 #include "../support/StaleLookAlikes.h"
 #include "../support/ToolInputs.h"
 #include "../support/ToolTestFolder.h"
@@ -262,11 +261,6 @@ TEST(RenderTool, BadInputFailsWithOneLineAndWritesNothing) {
   EXPECT_TRUE(fs::is_directory(folder) && fs::is_empty(folder));
 }
 
-std::string FileText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
 int Temporaries() {
   int n = 0;
   for (const auto& e : fs::directory_iterator(WorkDir())) n += fx::IsTemporaryName(e.path().filename().c_str());
@@ -338,8 +332,8 @@ TEST(RenderTool, OutputsAreReplacedAllOrNone) {
     EXPECT_EQ(r.status, 1) << c.args;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.args << ": " << r.err;
-    EXPECT_EQ(FileText(out), "old render") << c.args;
-    EXPECT_EQ(FileText(state), "old state") << c.args;
+    EXPECT_EQ(planted::ReadAll(out), "old render") << c.args;
+    EXPECT_EQ(planted::ReadAll(state), "old state") << c.args;
     EXPECT_EQ(Temporaries(), 0) << c.args;
   }
 }
@@ -370,20 +364,11 @@ TEST(RenderTool, AnUnreplaceableTargetLeavesBothAsTheyWere) {
     EXPECT_EQ(fs::exists(out), c.outExisted) << c.immutable;
     // Compared, not printed: a WAV in place of the old text would fill the log.
     if (c.outExisted) {
-      EXPECT_TRUE(FileText(out) == "old render") << c.immutable;
+      EXPECT_TRUE(planted::ReadAll(out) == "old render") << c.immutable;
     }
-    EXPECT_TRUE(FileText(state) == "old state") << c.immutable;
+    EXPECT_TRUE(planted::ReadAll(state) == "old state") << c.immutable;
     EXPECT_TRUE(TemporariesIn(folder).empty()) << c.immutable;
   }
-}
-
-// Sets the time a file was last written to seconds before now.
-void SetWrittenSecondsAgo(const fs::path& at, int64_t seconds) {
-  timespec times[2];
-  clock_gettime(CLOCK_REALTIME, &times[0]);
-  times[0].tv_sec -= seconds;
-  times[1] = times[0];
-  ASSERT_EQ(utimensat(AT_FDCWD, at.c_str(), times, 0), 0) << at;
 }
 
 // A run removes what killed runs left of its own targets, an hour old or more, and nothing else of their
@@ -405,7 +390,7 @@ TEST(RenderTool, ARunSweepsOnlyTheTemporariesOfItsOwnTargets) {
   for (const int64_t age : planted::StaleLookAlikeAges()) {
     for (const auto& f : files) {
       std::ofstream(folder / f.name, std::ios::binary) << "someone's";
-      SetWrittenSecondsAgo(folder / f.name, age);
+      ASSERT_TRUE(planted::SetWrittenSecondsAgo(folder / f.name, age)) << f.name;
     }
     const Result r = Render("--direct --in " + in + " --out " + out + " --state-out " + state);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -426,7 +411,7 @@ TEST(RenderTool, ABackslashIsPartOfTheOutputName) {
   const fs::path others = folder / "a" / "b.wav.tmp-0123456789abcdef";
   for (const fs::path& f : {own, others}) {
     std::ofstream(f, std::ios::binary) << "partial";
-    SetWrittenSecondsAgo(f, 3 * 60 * 60);
+    ASSERT_TRUE(planted::SetWrittenSecondsAgo(f, 3 * 60 * 60)) << f;
   }
   const fs::path out = folder / "a\\b.wav";
   const Result r = Render("--direct --in " + in + " --out '" + out.string() + "'");
@@ -499,7 +484,7 @@ TEST(RenderTool, OutputsThatAreOneFileAreRefused) {
     EXPECT_EQ(r.status, 2) << state;
     EXPECT_NE(r.err.find("--out '" + out.string() + "' and --state-out '" + state + "' are one file"),
               std::string::npos) << r.err;
-    EXPECT_EQ(FileText(out.string()), "old render") << state;
+    EXPECT_EQ(planted::ReadAll(out.string()), "old render") << state;
     EXPECT_EQ(Temporaries(), 0) << state;
   }
 }
@@ -551,8 +536,8 @@ TEST(RenderTool, OutputPathsUpToTheSystemLimitAreWrittenAndLongerOnesRefused) {
   const int status = tool.Wait(std::chrono::seconds(60));
   EXPECT_TRUE(status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   EXPECT_TRUE(TemporariesIn(deep).empty());
-  EXPECT_EQ(FileText(out), "old render");
-  EXPECT_EQ(FileText(state), "old state");
+  EXPECT_EQ(planted::ReadAll(out), "old render");
+  EXPECT_EQ(planted::ReadAll(state), "old state");
 
   const size_t limit = size_t(pathconf(WorkDir().c_str(), _PC_NAME_MAX));
   const std::string longName = (WorkDir() / (std::string(limit - 3, 'n') + ".wav")).string();
@@ -611,8 +596,8 @@ TEST(RenderTool, AnInterruptedRenderLeavesNothingBehindAndEndsByTheSignal) {
     ASSERT_TRUE(status >= 0 && WIFSIGNALED(status)) << strsignal(sig) << ": status " << status;
     EXPECT_EQ(WTERMSIG(status), sig) << strsignal(sig);
     EXPECT_TRUE(TemporariesIn(folder).empty()) << strsignal(sig);
-    EXPECT_EQ(FileText(out), "old render") << strsignal(sig);
-    EXPECT_EQ(FileText(state), "old state") << strsignal(sig);
+    EXPECT_EQ(planted::ReadAll(out), "old render") << strsignal(sig);
+    EXPECT_EQ(planted::ReadAll(state), "old state") << strsignal(sig);
   }
 }
 
@@ -671,7 +656,7 @@ TEST(RenderTool, AWavShorterThanItsHeaderIsRenderedAndReported) {
   AudioBuffer audio = TestAudio(48000, 2, 0.5);
   audio.format = SampleFormat::Pcm16;
   const std::string whole = WriteInput("whole.wav", audio);
-  const std::string bytes = FileText(whole);
+  const std::string bytes = planted::ReadAll(whole);
   const size_t data = bytes.find("data");
   ASSERT_NE(data, std::string::npos);
   const long frames = audio.Frames(), frameBytes = 4;
@@ -748,7 +733,7 @@ TEST(RenderTool, EveryWavFlavourCutShortIsReported) {
       for (int c = 0; c < f.channels; ++c) interleaved.push_back(audio.channels[size_t(c)][size_t(i)]);
     EXPECT_EQ(sf_writef_double(snd, interleaved.data(), kFrames), kFrames) << f.name;
     ASSERT_EQ(sf_close(snd), 0) << f.name;
-    const std::string bytes = FileText(whole);
+    const std::string bytes = planted::ReadAll(whole);
     // Nothing follows the audio: the data starts this far from the end.
     const size_t data = bytes.size() - size_t(kFrames * f.frameBytes);
 

@@ -47,6 +47,16 @@ inline void WriteAll(const fs::path& path, const std::string& text) {
   f << text;
 }
 
+// What a folder holds, sorted, as "name name ...".
+inline std::string Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(Utf8(e.path().filename()));
+  std::sort(names.begin(), names.end());
+  std::string s;
+  for (const auto& n : names) s += (s.empty() ? "" : " ") + n;
+  return s;
+}
+
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempFolder {
  public:
