@@ -9,6 +9,17 @@
 #include "../support/PlantedFiles.h"
 #include "FileUtf8.h"
 
+// A folder of folders named "dd..." whose path is `length` bytes long.
+inline std::filesystem::path DeepFolder(const std::filesystem::path& base, size_t length) {
+  std::string deep = base.string();
+  while (deep.size() < length) {
+    const size_t left = length - deep.size();
+    deep += "/" + std::string(left > 250 ? 200 : left - 1, 'd');
+  }
+  std::filesystem::create_directories(deep);
+  return deep;
+}
+
 class OutputFolderTest : public ::testing::Test {
  protected:
   void TearDown() override {

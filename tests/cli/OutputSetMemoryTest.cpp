@@ -5,9 +5,11 @@
 #include <cli/OutputSet.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "../support/CountingAllocator.h"
 #include "FileUtf8.h"
@@ -31,15 +33,16 @@ int RefuseChosenSteps(fx::FileStep step, const char* from, const char* to) {
 class OutputSetMemoryTest : public OutputFolderTest {
  protected:
   // One run with the allocation numbered failAt (from 0) failing; -1: none fails. Whether it ran out.
-  bool Run(long failAt, bool& committed) {
+  bool Run(const fs::path& where, long failAt, bool& committed) {
     committed = false;
     bool ranOut = false;
+    const std::string outPath = planted::Utf8(where / "out.wav"), statePath = planted::Utf8(where / "state.bin");
     tp_test::tAllocationsBeforeFailure = failAt;
     try {
       cli::OutputSet set;
       std::string error;
-      FILE* out = set.Open(Path("out.wav"), true, error);
-      FILE* state = out ? set.Open(Path("state.bin"), false, error) : nullptr;
+      FILE* out = set.Open(outPath, true, error);
+      FILE* state = out ? set.Open(statePath, false, error) : nullptr;
       if (out && state) {
         std::fputs("new out", out);
         std::fputs("new state", state);
@@ -66,32 +69,45 @@ TEST_F(OutputSetMemoryTest, EveryAllocationThatFailsLeavesTheTargetsAllOldOrAllN
       {"no second names, commit succeeds", false, false, true},
       {"no second names, state refused", true, false, true},
   };
+  // Also in a folder whose path nearly fills the system's limit, where the temporaries and kept names are
+  // reached through their folder (POSIX).
+  std::vector<fs::path> folders = {dir / "f"};
+#ifndef _WIN32
+  folders.push_back(DeepFolder(dir, PATH_MAX - 26));
+#endif
+  fs::create_directories(folders[0]);
   fx::SetFileStepCheck(&RefuseChosenSteps);
-  for (const auto& c : cases) {
-    gLinks = c.links;
-    gRefusedTarget = c.refuseState ? Path("state.bin") : std::string();
-    long ranOut = 0;
-    for (long failAt = 0;; ++failAt) {
-      for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
-      if (c.outExisted) Write(Path("out.wav"), "old out");
-      Write(Path("state.bin"), "old state");
-      const std::string before = Listing();
-      bool committed = false;
-      const bool out = Run(failAt, committed);
-      ranOut += out;
-      // All new, with nothing beside them; or all as they were.
-      const bool isNew = Read(Path("state.bin")) == "new state" && Read(Path("out.wav")) == "new out" &&
-                         Listing() == "out.wav state.bin";
-      const bool isOld = Read(Path("state.bin")) == "old state" && fs::exists(dir / "out.wav") == c.outExisted &&
-                         (!c.outExisted || Read(Path("out.wav")) == "old out") && Listing() == before;
-      const bool right = (isNew || isOld) && committed == isNew && !(isNew && c.refuseState);
-      // The first run that leaves it wrong says all; the runs after it would only repeat it.
-      EXPECT_TRUE(right) << c.what << ", allocation " << failAt << (out ? " failed" : " (none failed)")
-                         << ": committed " << committed << ", folder holds '" << Listing() << "', state.bin '"
-                         << Read(Path("state.bin")) << "', out.wav '" << Read(Path("out.wav")) << "'";
-      if (!right || !out) break;  // without a failure: every allocation of the run has been failed in turn
+  for (const fs::path& where : folders) {
+    const std::string at = where == folders[0] ? "" : " (path of " + std::to_string(where.string().size()) + " bytes)";
+    for (const auto& c : cases) {
+      gLinks = c.links;
+      gRefusedTarget = c.refuseState ? planted::Utf8(where / "state.bin") : std::string();
+      long ranOut = 0;
+      for (long failAt = 0;; ++failAt) {
+        // Removed by the framework's own call, which reaches names whose whole path is too long for the system.
+        for (const auto& e : fs::directory_iterator(where)) fx::RemoveFileUtf8(planted::Utf8(e.path()).c_str());
+        if (c.outExisted) Write(planted::Utf8(where / "out.wav"), "old out");
+        Write(planted::Utf8(where / "state.bin"), "old state");
+        const std::string before = planted::Listing(where);
+        bool committed = false;
+        const bool out = Run(where, failAt, committed);
+        ranOut += out;
+        // All new, with nothing beside them; or all as they were.
+        const std::string state = Read(planted::Utf8(where / "state.bin")),
+                          outText = fs::exists(where / "out.wav") ? Read(planted::Utf8(where / "out.wav")) : "",
+                          listing = planted::Listing(where);
+        const bool isNew = state == "new state" && outText == "new out" && listing == "out.wav state.bin";
+        const bool isOld = state == "old state" && fs::exists(where / "out.wav") == c.outExisted &&
+                           (!c.outExisted || outText == "old out") && listing == before;
+        const bool right = (isNew || isOld) && committed == isNew && !(isNew && c.refuseState);
+        // The first run that leaves it wrong says all; the runs after it would only repeat it.
+        EXPECT_TRUE(right) << c.what << at << ", allocation " << failAt << (out ? " failed" : " (none failed)")
+                           << ": committed " << committed << ", folder holds '" << listing << "', state.bin '"
+                           << state << "', out.wav '" << outText << "'";
+        if (!right || !out) break;  // without a failure: every allocation of the run has been failed in turn
+      }
+      EXPECT_GT(ranOut, 10) << c.what << at << ": the run allocates, so some of its allocations must have failed";
     }
-    EXPECT_GT(ranOut, 10) << c.what << ": the run allocates, so some of its allocations must have failed";
   }
   gRefusedTarget.clear();
   gLinks = true;

@@ -220,17 +220,6 @@ TEST_F(OutputSetPosixTest, AFileSizeLimitFailsTheCommitAndKeepsTheOldFile) {
   EXPECT_EQ(Temporaries(), 0);
 }
 
-// A folder of folders named "dd..." whose path is `length` bytes long.
-fs::path DeepFolder(const fs::path& base, size_t length) {
-  std::string deep = base.string();
-  while (deep.size() < length) {
-    const size_t left = length - deep.size();
-    deep += "/" + std::string(left > 250 ? 200 : left - 1, 'd');
-  }
-  fs::create_directories(deep);
-  return deep;
-}
-
 int TemporariesIn(const fs::path& folder) {
   int n = 0;
   for (const auto& e : fs::directory_iterator(folder)) n += fx::IsTemporaryName(e.path().filename().c_str());

@@ -221,6 +221,46 @@ TEST_F(OutputSetTest, AReplacementThatCannotBePutBackIsReported) {
   EXPECT_EQ(Read(Path("out.wav")), "newer out");
 }
 
+// A commit that succeeded but could not remove an old file's kept name says so on standard error, naming the
+// file (a full copy of the old content); the run still succeeded.
+int RefuseRemovingKeptNames(fx::FileStep step, const char* from, const char*) {
+  return step == fx::FileStep::Remove && std::strstr(from, ".old-") ? EACCES : 0;
+}
+
+TEST_F(OutputSetTest, AKeptNameThatCannotBeRemovedIsNamedOnStandardError) {
+  Write(Path("out.wav"), "old out");
+  Write(Path("state.bin"), "old state");
+  fx::SetFileStepCheck(&RefuseRemovingKeptNames);
+  std::string error;
+  testing::internal::CaptureStderr();
+  bool committed = false;
+  {
+    cli::OutputSet set;
+    FILE* out = set.Open(Path("out.wav"), true, error);
+    FILE* state = set.Open(Path("state.bin"), false, error);
+    if (out && state) {
+      std::fputs("new out", out);
+      std::fputs("new state", state);
+      committed = set.Commit(error);
+    }
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(committed) << error;
+  EXPECT_EQ(Read(Path("out.wav")), "new out");
+  EXPECT_EQ(Read(Path("state.bin")), "new state");
+  // Each kept name is named, and holds what its target held.
+  for (const char* target : {"out.wav", "state.bin"}) {
+    const std::string head = "'" + Path(target) + "' is written, but its old content could not be removed from '";
+    const size_t at = said.find(head);
+    ASSERT_NE(at, std::string::npos) << said;
+    const size_t end = said.find('\'', at + head.size());
+    ASSERT_NE(end, std::string::npos) << said;
+    const std::string kept = said.substr(at + head.size(), end - at - head.size());
+    EXPECT_EQ(Read(kept), std::string("old ") + (target[0] == 'o' ? "out" : "state")) << kept;
+  }
+  EXPECT_EQ(Temporaries(), 0) << Listing();
+}
+
 #ifdef _WIN32
 // A target that is read-only, or that another program holds open without sharing it for deleting, cannot be
 // replaced: each of the two in turn, and the other is left as it was.

@@ -4,6 +4,9 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 #include <cstdlib>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 #include <new>
 
 namespace tp_test {
@@ -22,6 +25,16 @@ void CountOrFail() {
   if (tAllocationsBeforeFailure == 0) throw std::bad_alloc();
   if (tAllocationsBeforeFailure > 0) --tAllocationsBeforeFailure;
 }
+
+// The Windows C runtime has no aligned_alloc: its aligned blocks come from _aligned_malloc and go back to
+// _aligned_free, which the aligned forms of delete below call there.
+#ifdef _WIN32
+void* AlignedAlloc(std::size_t align, std::size_t size) { return _aligned_malloc(size, align); }
+void AlignedFree(void* p) { _aligned_free(p); }
+#else
+void* AlignedAlloc(std::size_t align, std::size_t size) { return std::aligned_alloc(align, size); }
+void AlignedFree(void* p) { std::free(p); }
+#endif
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -30,10 +43,11 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
+
 void* operator new(std::size_t size, std::align_val_t align) {
   CountOrFail();
   const std::size_t a = static_cast<std::size_t>(align);
-  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+  if (void* p = AlignedAlloc(a, (size + a - 1) / a * a)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
@@ -41,7 +55,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { AlignedFree(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { AlignedFree(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { AlignedFree(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { AlignedFree(p); }
