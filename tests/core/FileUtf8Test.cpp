@@ -489,7 +489,8 @@ TEST_F(FileUtf8, LongTargetNamesLendTheirTemporariesOnlyTheirStart) {
 #else
     EXPECT_LE(name.size(), 255u) << c.name.size();
 #endif
-    // Wine's file system beneath counts bytes, not the units Windows counts: longer names are not made.
+    // Names of more than 255 bytes are not made: POSIX takes none, and neither does the file system beneath
+    // wine, which counts bytes, not the units Windows counts.
     if (name.size() > 255 || c.name.size() > 255) continue;
     std::string made;
     FILE* f = fx::CreateTemporaryBeside(target.c_str(), made);
@@ -498,7 +499,8 @@ TEST_F(FileUtf8, LongTargetNamesLendTheirTemporariesOnlyTheirStart) {
     EXPECT_EQ(fx::FinalNameOfPath(made.c_str()).size(), name.size()) << c.name.size();
     ASSERT_TRUE(fx::WriteFileReplacing(target.c_str(), "x", 1)) << c.name.size() << ": " << std::strerror(errno);
     std::vector<uint8_t> written;
-    EXPECT_TRUE(fx::ReadWholeFile(target.c_str(), 16, written) && written == std::vector<uint8_t>{'x'}) << c.name.size();
+    EXPECT_TRUE(fx::ReadWholeFile(target.c_str(), 16, written)) << c.name.size();
+    EXPECT_EQ(written, std::vector<uint8_t>{'x'}) << c.name.size();
   }
 }
 
