@@ -1,6 +1,7 @@
 // tarnel-render in a real exFAT folder mounted through FUSE, which folds case and gives each spelling of one
 // file an inode number of its own: an output and a state named by two spellings of one file are refused
-// (exit 2, both names given) before anything is written. The folder is an image file of the test's own on a
+// (exit 2, both names given) before anything is written, names too long for a temporary to hold whole and
+// letters other than ASCII's included. The folder is an image file of the test's own on a
 // loop device; the test is skipped where root, loop devices, FUSE or the exFAT tools are missing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
