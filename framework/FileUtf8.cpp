@@ -75,14 +75,15 @@ std::string NameBeside(const char* target, const char* mark, uint64_t bits) {
   size_t keep = nameBytes;
   if (NameLength(name, nameBytes) + reserve > limit) {
     const size_t room = limit > reserve ? limit - reserve : 0;
-    // Whole characters while they fit; at least the first, so the temporary keeps the pattern.
-    size_t length = 0;
-    keep = 0;
+    // Whole characters while the start fits; at least the first, so the temporary keeps the pattern. A name
+    // need not be UTF-8 (POSIX names are bytes): a byte that is no part of a well-formed character is a
+    // character of its own, so a run of stray continuation bytes is cut between any two of them. The start
+    // is counted whole, as the file system counts it: on Windows the bytes of a broken sequence become one
+    // U+FFFD together, and a start never counts less for being longer.
+    keep = Utf8CharacterEnd(name, 0, nameBytes);
     while (keep < nameBytes) {
-      size_t next = keep + 1;
-      while (next < nameBytes && (static_cast<unsigned char>(name[next]) & 0xC0) == 0x80) ++next;
-      length += NameLength(name + keep, next - keep);
-      if (length > room && keep > 0) break;
+      const size_t next = Utf8CharacterEnd(name, keep, nameBytes);
+      if (NameLength(name, next) > room) break;
       keep = next;
     }
   }
@@ -101,6 +102,30 @@ bool HasPattern(const char* name, const char* mark) {
 std::string TemporaryNameFor(const char* target, uint64_t bits) { return NameBeside(target, kTemporaryMark, bits); }
 
 std::string KeptNameFor(const char* target, uint64_t bits) { return NameBeside(target, kKeptMark, bits); }
+
+size_t Utf8CharacterEnd(const char* name, size_t at, size_t bytes) {
+  const auto byte = [name](size_t i) { return static_cast<unsigned char>(name[i]); };
+  const unsigned char lead = byte(at);
+  size_t length = 1;
+  unsigned char low = 0x80, high = 0xBF;  // what the second byte may be
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+  }
+  if (length > bytes - at) return at + 1;
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned char b = byte(at + i);
+    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return at + 1;
+  }
+  return at + length;
+}
 
 bool EndsInTemporaryDigits(const char* name, size_t& head) {
   const size_t length = name ? std::strlen(name) : 0;

@@ -34,6 +34,12 @@ size_t NameLimit(const char* folder);
 // the counts of its characters.
 size_t NameLength(const char* name, size_t bytes);
 
+// Where the character that starts at byte `at` of a name of the given bytes ends (FileUtf8.cpp): past the
+// whole sequence when a well-formed UTF-8 character of two to four bytes starts there (no overlong form,
+// surrogate or code point above U+10FFFF), else just past the one byte (ASCII, or a byte that is no UTF-8: a
+// stray continuation byte, or the lead of a broken sequence). A name is cut only where a character ends.
+size_t Utf8CharacterEnd(const char* name, size_t at, size_t bytes);
+
 // POSIX only (FileUtf8_posix.cpp): opens folder, close-on-exec, only to name what is in it to the *at calls,
 // so search permission is enough where the system can open a folder so. -1 with errno when it cannot.
 int OpenFolderToName(const char* folder);

@@ -1,6 +1,7 @@
 // tarnel-render in a real exFAT folder mounted through FUSE, which folds case and gives each spelling of one
 // file an inode number of its own: an output and a state named by two spellings of one file are refused
-// (exit 2, both names given) before anything is written. The folder is an image file of the test's own on a
+// (exit 2, both names given) before anything is written, names too long for a temporary to hold whole and
+// letters other than ASCII's included. The folder is an image file of the test's own on a
 // loop device; the test is skipped where root, loop devices, FUSE or the exFAT tools are missing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -37,15 +38,16 @@ bool Mounted(const fs::path& folder) {
 class ExfatFuseTest : public OutputFolderTest {
  protected:
   void SetUp() override {
-    const char* render = std::getenv("TP_TARNEL_RENDER");
-    ASSERT_NE(render, nullptr) << "TP_TARNEL_RENDER names no tarnel-render to run";
-    tool = render;
+    // Where the test cannot run, it is skipped with the reason and checks nothing.
     if (geteuid() != 0) GTEST_SKIP() << "needs root to attach a loop device and mount through FUSE";
     if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no usable /dev/fuse";
     if (access("/dev/loop-control", R_OK | W_OK) != 0) GTEST_SKIP() << "no usable /dev/loop-control";
     for (const char* tool : {"losetup", "mkfs.exfat", "mount.exfat-fuse", "umount"})
       if (Shell(std::string("command -v ") + tool).status != 0)
         GTEST_SKIP() << tool << " is not installed (packages exfat-fuse, exfatprogs, mount)";
+    const char* render = std::getenv("TP_TARNEL_RENDER");
+    ASSERT_NE(render, nullptr) << "TP_TARNEL_RENDER names no tarnel-render to run";
+    tool = render;
     const fs::path image = dir / "exfat.img";
     std::ofstream(image).close();
     fs::resize_file(image, 16 << 20);
@@ -86,8 +88,8 @@ class ExfatFuseTest : public OutputFolderTest {
 
   // tarnel-render in-process, run in the exFAT folder with outputs named relative to it.
   CommandResult Render(const std::string& out, const std::string& stateOut) const {
-    return RunCommand("cd " + mount.string() + " && exec timeout 300 " + tool +
-                          " --direct --in " + in + " --out " + out + " --state-out " + stateOut + " >/dev/null",
+    return RunCommand("cd " + mount.string() + " && exec timeout 300 " + tool + " --direct --in " + in + " --out '" +
+                          out + "' --state-out '" + stateOut + "' >/dev/null",
                       (dir / "stderr.txt").string());
   }
 
@@ -98,23 +100,34 @@ class ExfatFuseTest : public OutputFolderTest {
   std::string tool, device, in;
 };
 
+// n times the UTF-8 text s: "é" is two bytes, so 120 of them and ".wav" make a name too long for its temporary
+// to hold whole (234 bytes at most of a 255-byte name).
+std::string Times(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+const std::string e = "\xc3\xa9", E = "\xc3\x89", egrave = "\xc3\xa8";  // "é", "É", "è"
+
 TEST_F(ExfatFuseTest, TwoSpellingsOfOneFileAreRefusedBeforeAnythingIsWritten) {
   const struct {
-    const char *out, *stateOut;
+    std::string out, stateOut;
     bool existing;  // the output's file stands there already, with old content
   } cases[] = {
       {"Mix.wav", "mix.wav", false},
       {"a.wav", "A.WAV", false},
       {"Mix.wav", "MIX.WAV", true},
+      {Times(e, 120) + ".wav", Times(E, 120) + ".wav", false},  // long, and other letters than ASCII's
+      {Times(e, 120) + ".wav", Times(e, 117) + Times(E, 3) + ".wav", true},  // beyond what a temporary holds
   };
   for (const auto& c : cases) {
-    const std::string what = std::string(c.out) + " and " + c.stateOut;
+    const std::string what = c.out + " and " + c.stateOut;
     if (c.existing) Write((mount / c.out).string(), "old content");
     const std::string before = MountListing();
     const CommandResult r = Render(c.out, c.stateOut);
     EXPECT_EQ(r.status, 2) << what << "\n" << r.err;
-    EXPECT_NE(r.err.find(std::string("'") + c.out + "'"), std::string::npos) << what << "\n" << r.err;
-    EXPECT_NE(r.err.find(std::string("'") + c.stateOut + "'"), std::string::npos) << what << "\n" << r.err;
+    EXPECT_NE(r.err.find("'" + c.out + "'"), std::string::npos) << what << "\n" << r.err;
+    EXPECT_NE(r.err.find("'" + c.stateOut + "'"), std::string::npos) << what << "\n" << r.err;
     EXPECT_EQ(MountListing(), before) << what;
     if (c.existing) {
       EXPECT_EQ(Read((mount / c.out).string()), "old content") << what;
@@ -126,11 +139,23 @@ TEST_F(ExfatFuseTest, TwoSpellingsOfOneFileAreRefusedBeforeAnythingIsWritten) {
 
 // Two names that are two files there: both written, and nothing else left.
 TEST_F(ExfatFuseTest, TwoFilesAreRenderedThere) {
-  const CommandResult r = Render("Mix.wav", "mix.state");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(MountListing(), "Mix.wav mix.state");
-  EXPECT_EQ(Read((mount / "Mix.wav").string()).substr(0, 4), "RIFF");
-  EXPECT_GT(fs::file_size(mount / "mix.state"), 0u);
+  const struct {
+    std::string out, stateOut;
+  } cases[] = {
+      {"Mix.wav", "mix.state"},
+      {Times(e, 120) + ".wav", Times(e, 120) + ".waw"},            // apart only beyond what a temporary holds
+      {Times(e, 120) + ".wav", egrave + Times(e, 119) + ".wav"},  // apart in what it holds
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.out + " and " + c.stateOut;
+    const CommandResult r = Render(c.out, c.stateOut);
+    ASSERT_EQ(r.status, 0) << what << "\n" << r.err;
+    EXPECT_EQ(MountListing(), std::min(c.out, c.stateOut) + " " + std::max(c.out, c.stateOut)) << what;
+    EXPECT_EQ(Read((mount / c.out).string()).substr(0, 4), "RIFF") << what;
+    EXPECT_GT(fs::file_size(mount / c.stateOut), 0u) << what;
+    fs::remove(mount / c.out);
+    fs::remove(mount / c.stateOut);
+  }
 }
 
 }  // namespace

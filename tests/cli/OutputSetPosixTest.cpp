@@ -284,12 +284,17 @@ TEST_F(OutputSetPosixTest, PathsUpToTheLimitAreWrittenAndLongerOnesRefusedWithTh
   EXPECT_EQ(Listing(), std::string(200, 'd'));
 }
 
-// Found under any case of its ASCII letters, as in a folder that folds case, which the machine running the
-// tests may not have. Nothing else is told: which file answers is no proof, as exFAT through FUSE gives each
-// spelling of one file an inode number of its own.
+// Found under any case of its ASCII letters and of the Latin-1 letters ("\xc3\x80" to "\xc3\x9e" are the
+// capitals of "\xc3\xa0" to "\xc3\xbe", but for the sign "\xc3\x97"), as in a folder that folds case, which the
+// machine running the tests may not have. Nothing else is told: which file answers is no proof, as exFAT
+// through FUSE gives each spelling of one file an inode number of its own.
 bool FoldingLookUp(const std::string& folder, const std::string& name) {
   auto lower = [](std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (size_t i = 0; i < s.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      if (i > 0 && s[i - 1] == '\xc3' && c >= 0x80 && c <= 0x9e && c != 0x97) s[i] = char(c + 0x20);
+      else s[i] = char(std::tolower(c));
+    }
     return s;
   };
   for (const auto& e : fs::directory_iterator(folder))
@@ -297,11 +302,19 @@ bool FoldingLookUp(const std::string& folder, const std::string& name) {
   return false;
 }
 
+// n times the UTF-8 text s.
+std::string Times(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+const std::string e = "\xc3\xa9", E = "\xc3\x89";  // "é", "É"
+
 // In a folder that folds case, names that differ only in letter case are one file, asked of the folder through
 // a temporary that it leaves behind on no path: files not made yet, and files that stand under both spellings
 // with an inode number each (as exFAT through FUSE shows one file) or under one of them. Long names, whose
-// temporaries hold only their start, are compared letter by letter once the folder is known to fold. The same
-// name in another folder is another file.
+// temporaries hold only their start, are asked about piece by piece, whatever their letters. The same name in
+// another folder is another file.
 TEST_F(OutputSetPosixTest, InAFolderThatFoldsCaseNamesThatDifferInCaseAreOneFile) {
   cli::detail::SetNameLookUp(&FoldingLookUp);
   struct Restore {
@@ -322,6 +335,10 @@ TEST_F(OutputSetPosixTest, InAFolderThatFoldsCaseNamesThatDifferInCaseAreOneFile
       {"mix.wav", "max.wav", kNone, false},     {"mix.wav", "sub/MIX.WAV", kNone, false},
       {"sub/mix.wav", "mix.wav", kNone, false}, {"sub/mix.wav", "mix.wav", kBoth, false},
       {longA, longB, kNone, false},             {"a.wav", "b.wav", kBoth, false},
+      {Times(e, 120) + ".wav", Times(E, 120) + ".wav", kNone, true},
+      {Times(e, 120) + ".wav", Times(e, 117) + Times(E, 3) + ".wav", kBoth, true},
+      {Times(e, 120) + ".wav", Times(e, 120) + ".waw", kNone, false},
+      {Times(e, 120) + ".wav", "\xc3\xa8" + Times(e, 119) + ".wav", kNone, false},
   };
   for (const auto& c : cases) {
     const std::string a = Path(c.a.c_str()), b = Path(c.b.c_str());
@@ -348,6 +365,34 @@ TEST_F(OutputSetPosixTest, InAFolderThatFoldsCaseNamesThatDifferInCaseAreOneFile
     for (const auto& e : fs::directory_iterator(dir / "sub")) fs::remove(e.path());
   }
   EXPECT_EQ(Listing(), "sub");
+}
+
+uint64_t SameBits() { return 0x5eed; }
+
+// Where no temporary can be made to ask the folder with (here each name tried is taken: every temporary gets
+// the same bits), names that a folder that folds case would take for one are refused, whatever their letters;
+// names that no such folder takes for one are let be.
+TEST_F(OutputSetPosixTest, WithoutATemporaryToAskWithNamesThatFoldToOneAreRefused) {
+  fx::SetTemporaryBitsSource(&SameBits);
+  const struct {
+    std::string a, b;
+    bool one;
+  } cases[] = {
+      {"mix.wav", "MIX.WAV", true},
+      {Times(e, 120) + ".wav", Times(E, 120) + ".wav", true},
+      {"x\xa9.wav", "X\xa9.wav", true},  // a byte that is no UTF-8 is itself
+      {"mix.wav", "max.wav", false},
+      {Times(e, 120) + ".wav", "\xc3\xa8" + Times(e, 119) + ".wav", false},  // "è" first
+      {"x\xa9.wav", "x\xaa.wav", false},
+  };
+  for (const auto& c : cases) {
+    const std::string a = Path(c.a.c_str()), b = Path(c.b.c_str());
+    cli::OutputSet set;
+    std::string error;
+    ASSERT_NE(set.Open(a, false, error), nullptr) << error;
+    EXPECT_EQ(set.Open(b, false, error) == nullptr, c.one) << c.a << " " << c.b << ": " << error;
+  }
+  EXPECT_EQ(Listing(), "");
 }
 
 // Another run of a writer, started from within this run's commit, just before one of its renames: it writes

@@ -11,6 +11,9 @@
 #include "../support/PlantedFiles.h"
 #include "../support/StaleLookAlikes.h"
 #include "FileUtf8.h"
+#ifdef _WIN32
+#include "WideFromUtf8.h"
+#endif
 
 namespace {
 
@@ -434,7 +437,9 @@ TEST(PathSplit, FinalNameFolderAndName) {
 
 // A name the file system takes, up to its limit, has a temporary name it takes too: only the start of the
 // target's name, cut between characters, still of the temporaries' pattern. The limit counts what the file
-// system counts: 255 bytes on POSIX (234 left for the target's name), 255 UTF-16 units on Windows.
+// system counts: 255 bytes on POSIX (234 left for the target's name), 255 UTF-16 units on Windows. A name
+// that is no UTF-8 (a name is bytes on POSIX) is cut by bytes, never inside a well-formed character in it;
+// on Windows each broken sequence in it counts as the one U+FFFD it becomes.
 TEST_F(FileUtf8, LongTargetNamesLendTheirTemporariesOnlyTheirStart) {
   auto times = [](const std::string& s, int n) {
     std::string out;
@@ -443,9 +448,11 @@ TEST_F(FileUtf8, LongTargetNamesLendTheirTemporariesOnlyTheirStart) {
   };
   const std::string e = "\xc3\xa9";              // two bytes in UTF-8, one unit in UTF-16
   const std::string note = "\xf0\x9f\x8e\xb5";  // four bytes in UTF-8, two units (a pair) in UTF-16
+  const std::string stray = "\xa9";              // a continuation byte with no lead: no UTF-8
   const struct {
     std::string name;
     size_t posixKept, windowsKept;  // bytes of the name in the temporary's
+    bool utf8 = true;
   } cases[] = {
       {std::string(234, 'a'), 234, 234},
       {std::string(235, 'a'), 234, 234},
@@ -455,27 +462,45 @@ TEST_F(FileUtf8, LongTargetNamesLendTheirTemporariesOnlyTheirStart) {
       {times(e, 200) + ".wav", 234, 404},    // 204 units: whole on Windows
       {times(e, 240), 234, 468},
       {"x" + times(note, 117), 233, 465},    // Windows never cuts inside a pair
+      {times(stray, 234), 234, 234, false},  // fits whole
+      {times(stray, 235), 234, 234, false},
+      {"a" + times(stray, 245) + ".wav", 234, 234, false},
+      {e + times(stray, 240), 234, 235, false},  // stray bytes after a character are not part of it
+      {times("\xff", 255), 234, 234, false},
+      {times(stray, 233) + e + "x", 233, 235, false},  // a character across the limit stays whole
+      {times(stray, 232) + note + "x", 232, 236, false},
+      {std::string(233, 'x') + "\xe2\x82" + "yy", 234, 235, false},  // the start of a character cut off
   };
+  const std::string folder = Utf8(inside) + "/";
   for (const auto& c : cases) {
 #ifdef _WIN32
     const size_t kept = c.windowsKept;
 #else
     const size_t kept = c.posixKept;
 #endif
-    const fs::path target = inside / FromUtf8(c.name);
-    const std::string temp = Temp(target, 0x0123456789abcdefull);
-    const std::string name = Utf8(FromUtf8(temp).filename());
+    const std::string target = folder + c.name;
+    const std::string name = fx::FinalNameOfPath(fx::TemporaryNameFor(target.c_str(), 0x0123456789abcdefull).c_str());
     EXPECT_EQ(name, c.name.substr(0, kept) + ".tmp-0123456789abcdef") << c.name.size();
     EXPECT_TRUE(fx::IsTemporaryName(name.c_str())) << c.name.size();
-    // Wine's file system beneath counts bytes, not the units Windows counts: longer names are not made.
+#ifdef _WIN32
+    EXPECT_LE(fx::WideFromUtf8(name.c_str()).GetLength(), 255) << c.name.size();
+    // Names that are no UTF-8 would be made of U+FFFD there.
+    if (!c.utf8) continue;
+#else
+    EXPECT_LE(name.size(), 255u) << c.name.size();
+#endif
+    // Names of more than 255 bytes are not made: POSIX takes none, and neither does the file system beneath
+    // wine, which counts bytes, not the units Windows counts.
     if (name.size() > 255 || c.name.size() > 255) continue;
     std::string made;
-    FILE* f = fx::CreateTemporaryBeside(Utf8(target).c_str(), made);
+    FILE* f = fx::CreateTemporaryBeside(target.c_str(), made);
     ASSERT_NE(f, nullptr) << c.name.size() << ": " << std::strerror(errno);
     std::fclose(f);
-    EXPECT_EQ(Utf8(FromUtf8(made).filename()).size(), name.size()) << c.name.size();
-    ASSERT_TRUE(fx::WriteFileReplacing(Utf8(target).c_str(), "x", 1)) << c.name.size() << ": " << std::strerror(errno);
-    EXPECT_EQ(ReadAll(target), "x");
+    EXPECT_EQ(fx::FinalNameOfPath(made.c_str()).size(), name.size()) << c.name.size();
+    ASSERT_TRUE(fx::WriteFileReplacing(target.c_str(), "x", 1)) << c.name.size() << ": " << std::strerror(errno);
+    std::vector<uint8_t> written;
+    EXPECT_TRUE(fx::ReadWholeFile(target.c_str(), 16, written)) << c.name.size();
+    EXPECT_EQ(written, std::vector<uint8_t>{'x'}) << c.name.size();
   }
 }
 

@@ -560,19 +560,23 @@ TEST(RenderTool, OutputPathsUpToTheSystemLimitAreWrittenAndLongerOnesRefused) {
   }
 }
 
-// Any name the file system takes is written, the longest (255 bytes) too.
+// Any name the file system takes is written, the longest (255 bytes) too, and so is a long name that is no
+// UTF-8 (a name is bytes here).
 TEST(RenderTool, TheLongestOutputNamesAreWritten) {
   const std::string in = WriteInput("long-in.wav", TestAudio(44100, 1, 0.3));
-  const std::string out = (WorkDir() / (std::string(251, 'o') + ".wav")).string();
   const std::string state = (WorkDir() / std::string(255, 's')).string();
-  const Result r = Render("--direct --in " + in + " --out " + out + " --state-out " + state);
-  ASSERT_EQ(r.status, 0) << r.err;
-  AudioBuffer b;
-  std::string error;
-  ASSERT_TRUE(ReadAudioFile(out, b, error)) << error;
-  EXPECT_EQ(b.Frames(), static_cast<long>(0.3 * 44100));
-  EXPECT_GT(fs::file_size(state), 0u);
-  EXPECT_EQ(Temporaries(), 0);
+  for (const std::string& name : {std::string(251, 'o') + ".wav", "a" + std::string(245, '\xa9') + ".wav"}) {
+    const std::string out = (WorkDir() / name).string();
+    const Result r = Render("--direct --in " + in + " --out '" + out + "' --state-out " + state);
+    ASSERT_EQ(r.status, 0) << r.err;
+    AudioBuffer b;
+    std::string error;
+    ASSERT_TRUE(ReadAudioFile(out, b, error)) << error;
+    EXPECT_EQ(b.Frames(), static_cast<long>(0.3 * 44100));
+    EXPECT_GT(fs::file_size(state), 0u);
+    EXPECT_EQ(Temporaries(), 0);
+    fs::remove(out);
+  }
 }
 
 // Interrupted mid-render, the tool removes both temporaries, keeps the old targets and ends by the signal

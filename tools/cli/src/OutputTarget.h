@@ -40,7 +40,9 @@ bool IdentifyTarget(const std::string& path, TargetIdentity& id);
 // same: whether b's folder takes b's name for a's, as a folder that folds case does ("mix.wav" and "MIX.WAV"
 // on macOS, vfat or exFAT), also where it gives each spelling an inode number of its own (exFAT through
 // FUSE), and whether the files exist yet or not. POSIX asks the folder itself, by looking a fresh temporary
-// made for a up under b's name; Windows has compared the names without case in their identities already.
+// made for a up under b's name (names too long for that piece by piece, cut at the same character counts; where
+// no temporary can be made, names equal under the C library's case mapping are one); Windows has compared the
+// names without case in their identities already.
 bool NamesAreOneInFolder(const std::string& a, const std::string& b);
 
 // POSIX: what NamesAreOneInFolder asks the folder, in place of the system's own look-up, so tests can stand in

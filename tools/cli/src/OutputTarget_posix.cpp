@@ -1,14 +1,20 @@
 #include <fcntl.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FileUtf8.h"
@@ -49,20 +55,66 @@ std::string TooLong(const std::string& path) {
   return std::strerror(ENAMETOOLONG);
 }
 
-std::string SwappedCase(std::string name) {
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    else if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  }
-  return name;
+// The C library's rules for the characters of UTF-8 text (its character-type part only), made once and kept
+// for the process's life; null where it has no such locale.
+locale_t Utf8CharacterLocale() {
+  static const locale_t utf8 = [] {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "UTF-8"})
+      if (const locale_t l = newlocale(LC_CTYPE_MASK, name, locale_t(0))) return l;
+    return locale_t(0);
+  }();
+  return utf8;
 }
 
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
+// The character of name at byte at, decoded by the calling thread's locale, and where it ends. A byte that is
+// no part of a character there stands for itself, as a value no character has, and folds to nothing else.
+wint_t NextCharacter(const std::string& name, size_t& at) {
+  std::mbstate_t state{};
+  wchar_t c = 0;
+  const size_t length = std::mbrtowc(&c, name.data() + at, name.size() - at, &state);
+  if (length == 0 || length > name.size() - at) return wint_t(0x110000 + static_cast<unsigned char>(name[at++]));
+  at += length;
+  return wint_t(c);
+}
+
+// Whether two names are one under the C library's case mapping of their characters, one by one: what a folder
+// that folds case takes for one name, as far as the C library knows its letters (ASCII letters only where it
+// has no UTF-8 locale). The locale is set for this thread alone, and only while the names are compared.
+bool EqualFoldingCase(const std::string& a, const std::string& b) {
+  const locale_t utf8 = Utf8CharacterLocale();
+  const locale_t previous = utf8 ? uselocale(utf8) : locale_t(0);
+  bool same = true;
+  size_t i = 0, j = 0;
+  while (same && i < a.size() && j < b.size()) {
+    const wint_t ca = NextCharacter(a, i), cb = NextCharacter(b, j);
+    same = ca == cb || (ca < 0x110000 && cb < 0x110000 && (std::towlower(ca) == std::towlower(cb) ||
+                                                            std::towupper(ca) == std::towupper(cb)));
+  }
+  if (previous) uselocale(previous);
+  return same && i == a.size() && j == b.size();
+}
+
+// Two names cut into pieces at the same character counts (characters as the names of temporaries are cut
+// between them), each piece of either at most room bytes long: the whole names as one piece when both fit,
+// none when they have not as many characters.
+std::vector<std::pair<std::string, std::string>> PiecesOf(const std::string& a, const std::string& b, size_t room) {
+  if (a.size() <= room && b.size() <= room) return {{a, b}};
+  std::vector<std::pair<std::string, std::string>> pieces;
+  size_t startA = 0, startB = 0, i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const size_t nextA = fx::Utf8CharacterEnd(a.c_str(), i, a.size());
+    const size_t nextB = fx::Utf8CharacterEnd(b.c_str(), j, b.size());
+    if (i > startA && (nextA - startA > room || nextB - startB > room)) {
+      pieces.emplace_back(a.substr(startA, i - startA), b.substr(startB, j - startB));
+      startA = i;
+      startB = j;
+    }
+    i = nextA;
+    j = nextB;
+  }
+  if (i < a.size() || j < b.size()) return {};
+  if (i > startA) pieces.emplace_back(a.substr(startA), b.substr(startB));
+  return pieces;
 }
 
 std::atomic<NameLookUp> gNameLookUp{nullptr};
@@ -125,13 +177,48 @@ bool IdentifyTarget(const std::string& path, TargetIdentity& id) {
 
 void SetNameLookUp(NameLookUp lookUp) { gNameLookUp.store(lookUp, std::memory_order_release); }
 
+namespace {
+
+enum class Answer { Found, Missing, NotAsked };
+
+// Makes a fresh temporary of the name pieceA in a's folder (inFolderA: a's path up to its final name) and
+// asks whether b's folder finds it under pieceB followed by the temporary's own ending. NotAsked when no such
+// temporary can be made, or the name would not lend it all of pieceA.
+template <typename Found>
+Answer AskFolder(const std::string& inFolderA, const std::string& pieceA, const std::string& pieceB, Found found) {
+  const std::string target = inFolderA + pieceA;
+  // Not left behind by an interruption, nor by memory running out: it comes once the temporary is gone.
+  InterruptionsHeld held;
+  std::string temp;
+  FILE* f = fx::CreateTemporaryBeside(target.c_str(), temp);
+  if (!f) return Answer::NotAsked;
+  std::fclose(f);
+  Answer answer = Answer::NotAsked;
+  try {
+    const std::string tempName = FinalName(temp);
+    if (tempName.size() > pieceA.size() && tempName.compare(0, pieceA.size(), pieceA) == 0)
+      answer = found(pieceB + tempName.substr(pieceA.size())) ? Answer::Found : Answer::Missing;
+  } catch (...) {
+    fx::RemoveFileUtf8(temp.c_str());
+    throw;
+  }
+  fx::RemoveFileUtf8(temp.c_str());
+  return answer;
+}
+
+}  // namespace
+
 bool NamesAreOneInFolder(const std::string& a, const std::string& b) {
   const std::string folderB = FolderOf(b), nameA = FinalName(a), nameB = FinalName(b);
+  const std::string inFolderA = a.substr(0, fx::FinalNameStart(a.c_str()));
   // The folder compares names as it does when they are made; its rules (letter case, Unicode case and forms)
   // differ from one file system to the next, and some give each spelling of one file an inode number of its
   // own (exFAT through FUSE). So a fresh temporary of a, under a name nobody could have guessed, is made and
   // looked up in b's folder under b's name with the temporary's own ending: found at all, the two names are
   // one file, whatever inode numbers the look-up reports.
+  // A name too long to take that ending is asked about piece by piece, both names cut at the same character
+  // counts: one file when every piece of a is found under b's piece, as in a folder that folds the case of
+  // each character on its own (exFAT, vfat, NTFS). Names of unequal character counts are then two files.
   const int dir = fx::OpenFolderToName(folderB.c_str());
   if (dir < 0) return false;
   const NameLookUp fake = gNameLookUp.load(std::memory_order_acquire);
@@ -142,27 +229,15 @@ bool NamesAreOneInFolder(const std::string& a, const std::string& b) {
   };
   bool one = false;
   try {
-    // Not left behind by an interruption, nor by memory running out: it comes once the temporary is gone.
-    InterruptionsHeld held;
-    std::string temp;
-    if (FILE* f = fx::CreateTemporaryBeside(a.c_str(), temp)) {
-      std::fclose(f);
-      try {
-        const std::string tempName = FinalName(temp);
-        // A name too long to lend its temporary all of itself, or to take the temporary's ending, cannot be
-        // looked up so: then what is asked is whether b's folder is a's and folds letter case (the temporary
-        // found there under its name with the case of its letters swapped), and the names are compared as it
-        // would (ASCII letters; the cases of other scripts are not told apart then).
-        const bool lent = tempName.size() > nameA.size() && tempName.compare(0, nameA.size(), nameA) == 0;
-        const std::string ending = lent ? tempName.substr(nameA.size()) : std::string();
-        const bool whole = lent && nameB.size() + ending.size() <= fx::NameLimit(folderB.c_str());
-        one = whole ? found(nameB + ending) : EqualIgnoringCase(nameA, nameB) && found(SwappedCase(tempName));
-      } catch (...) {
-        fx::RemoveFileUtf8(temp.c_str());
-        throw;
-      }
-      fx::RemoveFileUtf8(temp.c_str());
-    }
+    const size_t ending = sizeof(".tmp-0123456789abcdef") - 1;  // what a temporary's name adds to its target's
+    const size_t limit = std::min(fx::NameLimit(FolderOf(a).c_str()), fx::NameLimit(folderB.c_str()));
+    const auto pieces = PiecesOf(nameA, nameB, limit > ending ? limit - ending : 0);
+    Answer answer = pieces.empty() ? Answer::Missing : Answer::Found;
+    for (size_t i = 0; i < pieces.size() && answer == Answer::Found; ++i)
+      answer = AskFolder(inFolderA, pieces[i].first, pieces[i].second, found);
+    // Where no temporary could be made to ask with, the names are taken for one when a folder that folds case
+    // would take them so: refused, two files can be named apart; taken for two, one file would be lost.
+    one = answer == Answer::NotAsked ? EqualFoldingCase(nameA, nameB) : answer == Answer::Found;
   } catch (...) {
     close(dir);
     throw;
