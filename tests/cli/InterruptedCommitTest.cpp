@@ -88,6 +88,9 @@ TEST_F(InterruptedCommitTest, SigtermAtAnyStepEndsBySigtermWithEveryOutputReplac
         }
         const std::string outputs = WrongOutputs(at);
         if (!outputs.empty()) what += (what.empty() ? "" : "; ") + outputs;
+        // Killed, it cannot say so by its exit status: a sanitizer's report shows only here.
+        const std::string said = planted::ReadAll(at / "stderr.txt");
+        if (what.empty() && !said.empty()) what = "it said: " + said;
         if (!what.empty() && wrong++ == 0) first = "run " + std::to_string(i + 1) + " " + what;
       }
       EXPECT_EQ(wrong, 0) << "SIGTERM before step " << step << " of " << steps << ": " << wrong << " of "
