@@ -20,7 +20,7 @@
 #include "FileUtf8Platform.h"
 #include "Interruption.h"
 
-// The interruptions are taken by a thread of their own, waiting in sigwait, rather than by a handler: a
+// The interruptions are taken by a thread of their own, waiting for them, rather than by a handler: a
 // handler runs on a thread that has them unblocked, and every thread that thread starts (a module's worker)
 // would inherit the mask and could take them in turn. So the main thread keeps them blocked, and so does
 // every thread started after it; the waiting thread removes the temporaries under the lock each step of
@@ -31,8 +31,9 @@
 // the lock back cannot count on the waiting thread to win it. So that thread looks, once the lock is given
 // back, for an interruption recorded or still pending, and ends the process itself. On Linux the waiting
 // thread leaves the signal pending until the process ends (it waits on a signalfd, which takes nothing), so
-// there is no moment at which an interruption sent is neither pending nor recorded; sigwait elsewhere takes
-// it before it can be recorded, which leaves a window of a few instructions.
+// there is no moment at which an interruption sent is neither pending nor recorded, but for the few
+// instructions between a module's thread that unblocked it taking it and passing it on. Elsewhere sigwait
+// takes it before it can be recorded, which leaves such a window every time.
 
 namespace cli::detail {
 
@@ -134,7 +135,8 @@ void* TakeInterruptionsThread(void*) {
 // A thread that unblocked an interruption for itself (a module's may) passes it on to the thread that takes
 // them, and goes on undisturbed.
 void PassOn(int sig) {
-  pthread_kill(gTaker, Record(sig));
+  Record(sig);
+  pthread_kill(gTaker, sig);
 }
 
 // 0 or the reason the taking thread could not be started.
