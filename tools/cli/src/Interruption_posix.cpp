@@ -1,11 +1,16 @@
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/signalfd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 
@@ -15,11 +20,20 @@
 #include "FileUtf8Platform.h"
 #include "Interruption.h"
 
-// The interruptions are taken by a thread of their own, waiting in sigwait, rather than by a handler: a
+// The interruptions are taken by a thread of their own, waiting for them, rather than by a handler: a
 // handler runs on a thread that has them unblocked, and every thread that thread starts (a module's worker)
 // would inherit the mask and could take them in turn. So the main thread keeps them blocked, and so does
 // every thread started after it; the waiting thread removes the temporaries under the lock each step of
 // committing holds, as the console's thread does on Windows, then ends the process by the signal.
+//
+// An interruption taken while a step holds the lock must end the process as soon as the step is done, before
+// the tool runs on to an exit status of 0 (which would let a shell loop or make go on): the thread that gives
+// the lock back cannot count on the waiting thread to win it. So that thread looks, once the lock is given
+// back, for an interruption recorded or still pending, and ends the process itself. On Linux the waiting
+// thread leaves the signal pending until the process ends (it waits on a signalfd, which takes nothing), so
+// there is no moment at which an interruption sent is neither pending nor recorded, but for the few
+// instructions between a module's thread that unblocked it taking it and passing it on. Elsewhere sigwait
+// takes it before it can be recorded, which leaves such a window every time.
 
 namespace cli::detail {
 
@@ -49,6 +63,18 @@ pthread_mutex_t gLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_t gTaker;
 sigset_t gTaken;
 
+// Readable while one of gTaken is pending, on Linux; -1 where sigwait takes them.
+int gPendingFd = -1;
+
+// The interruption that ends the process, 0 until one is taken; recorded before the lock is waited for.
+std::atomic<int> gEnding{0};
+
+// The interruption recorded first, this one when none was.
+int Record(int sig) {
+  int first = 0;
+  return gEnding.compare_exchange_strong(first, sig) ? sig : first;
+}
+
 constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
 
 sigset_t Interruptions() {
@@ -58,6 +84,8 @@ sigset_t Interruptions() {
   return set;
 }
 
+// Run by the waiting thread or by one that gave the lock back, maybe both at once: the first to take the lock
+// ends the process, the other waits for good.
 [[noreturn]] void EndBy(int sig) {
   pthread_mutex_lock(&gLock);  // never given back
   for (Slot& s : gSlots) {
@@ -71,21 +99,45 @@ sigset_t Interruptions() {
   sigset_t one;
   sigemptyset(&one);
   sigaddset(&one, sig);
-  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);  // a pending one ends the process here
   raise(sig);
   _exit(128 + sig);  // not reached; the exit status a shell would show
 }
 
+// One of gTaken pending for the process or the calling thread, or 0.
+int PendingInterruption() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return 0;
+  for (int sig : kInterruptions)
+    if (sigismember(&gTaken, sig) && sigismember(&pending, sig)) return sig;
+  return 0;
+}
+
 void* TakeInterruptionsThread(void*) {
+  bool waitPending = gPendingFd >= 0;
   for (;;) {
     int sig = 0;
-    if (sigwait(&gTaken, &sig) == 0) EndBy(sig);
+    if (waitPending) {
+      pollfd ready{gPendingFd, POLLIN, 0};
+      const int found = poll(&ready, 1, -1);
+      if (found > 0 && (ready.revents & POLLIN)) {
+        sig = PendingInterruption();
+      } else if (found > 0 || errno != EINTR) {
+        waitPending = false;  // the descriptor failed (something closed it): sigwait rather than spin
+      }
+    } else if (sigwait(&gTaken, &sig) != 0) {
+      sig = 0;
+    }
+    if (sig != 0) EndBy(Record(sig));
   }
 }
 
 // A thread that unblocked an interruption for itself (a module's may) passes it on to the thread that takes
 // them, and goes on undisturbed.
-void PassOn(int sig) { pthread_kill(gTaker, sig); }
+void PassOn(int sig) {
+  Record(sig);
+  pthread_kill(gTaker, sig);
+}
 
 // 0 or the reason the taking thread could not be started.
 int Install() {
@@ -98,6 +150,10 @@ int Install() {
     any = true;
   }
   if (!any) return 0;
+#ifdef __linux__
+  // Without one the interruptions are taken by sigwait.
+  gPendingFd = signalfd(-1, &gTaken, SFD_CLOEXEC);
+#endif
   // Started with the interruptions blocked, as sigwait needs; the caller's own mask is left as it was.
   const sigset_t all = Interruptions();
   sigset_t callers;
@@ -133,7 +189,16 @@ void RemoveTemporariesOnInterruption() {
 
 InterruptionsHeld::InterruptionsHeld() { pthread_mutex_lock(&gLock); }
 
-InterruptionsHeld::~InterruptionsHeld() { pthread_mutex_unlock(&gLock); }
+// Looked at only once the lock is given back: an interruption taken before then is recorded or still pending
+// by now, while one that comes later finds no step under way. The pending ones are looked at first: on Linux
+// one that is no longer pending was taken by a thread that recorded it before it took the lock, and the
+// system call orders that record before the look at gEnding.
+InterruptionsHeld::~InterruptionsHeld() {
+  pthread_mutex_unlock(&gLock);
+  const int pending = PendingInterruption();
+  const int taken = gEnding.load(std::memory_order_seq_cst);
+  if (taken != 0 || pending != 0) EndBy(taken != 0 ? taken : pending);
+}
 
 // Allocates nothing: it runs once a temporary exists, and memory running out must not leave it unarmed.
 int ArmTemporary(const std::string& path, FILE*) {

@@ -1,6 +1,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cwchar>
 
 #include <cli/Interruptions.h>
@@ -27,6 +28,18 @@ struct Slot {
 SRWLOCK gLock = SRWLOCK_INIT;
 Slot gSlots[kSlots];
 
+// The exit status of the event taken first, 0 until then. The handler records it before it waits for the
+// lock, and a step that gives the lock back looks at it: the thread that gave it back may run on to an exit
+// status of 0 before the handler wins the lock, so it ends the process itself. An event counts as taken once
+// its handler runs; the system gives no way to see one on its way.
+std::atomic<int> gEnding{0};
+
+// The status recorded first, this one when none was.
+int Record(int status) {
+  int first = 0;
+  return gEnding.compare_exchange_strong(first, status) ? status : first;
+}
+
 // The exit status a POSIX shell would report for the matching signal: Ctrl-C is SIGINT (2), Ctrl-Break the
 // C runtime's SIGBREAK (21), and a console closed, a logoff or a shutdown hangs up as SIGHUP (1) does.
 int ExitStatusFor(DWORD event) {
@@ -40,7 +53,9 @@ int ExitStatusFor(DWORD event) {
   }
 }
 
-BOOL WINAPI OnConsoleEvent(DWORD event) {
+// Run by the handler or by a thread that gave the lock back, maybe both at once: the first to take the lock
+// ends the process, the other waits for good.
+[[noreturn]] void EndWith(int status) {
   AcquireSRWLockExclusive(&gLock);
   for (Slot& s : gSlots) {
     if (!s.armed) continue;
@@ -50,9 +65,11 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
         !SetFileInformationByHandle(s.file, FileDispositionInfo, &dispose, sizeof dispose))
       DeleteFileW(s.path);
   }
-  TerminateProcess(GetCurrentProcess(), UINT(ExitStatusFor(event)));
-  return TRUE;
+  TerminateProcess(GetCurrentProcess(), UINT(status));
+  ExitProcess(UINT(status));  // not reached
 }
+
+BOOL WINAPI OnConsoleEvent(DWORD event) { EndWith(Record(ExitStatusFor(event))); }
 
 }  // namespace
 
@@ -63,7 +80,12 @@ void RemoveTemporariesOnInterruption() {
 
 InterruptionsHeld::InterruptionsHeld() { AcquireSRWLockExclusive(&gLock); }
 
-InterruptionsHeld::~InterruptionsHeld() { ReleaseSRWLockExclusive(&gLock); }
+// Looked at only once the lock is given back: a handler that recorded its event before then is found, one
+// that records it later finds no step under way.
+InterruptionsHeld::~InterruptionsHeld() {
+  ReleaseSRWLockExclusive(&gLock);
+  if (const int status = gEnding.load(std::memory_order_seq_cst)) EndWith(status);
+}
 
 int ArmTemporary(const std::string& path, FILE* file) {
   const fx::WideFromUtf8 wide(path.c_str());
