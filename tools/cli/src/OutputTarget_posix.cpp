@@ -187,6 +187,9 @@ enum class Answer { Found, Missing, NotAsked };
 template <typename Found>
 Answer AskFolder(const std::string& inFolderA, const std::string& pieceA, const std::string& pieceB, Found found) {
   const std::string target = inFolderA + pieceA;
+  // The folder is held first, so the temporary is removed through it without another allocation.
+  fx::HeldPath folder;
+  if (!folder.Hold(target.c_str())) return Answer::NotAsked;
   // Not left behind by an interruption, nor by memory running out: it comes once the temporary is gone.
   InterruptionsHeld held;
   std::string temp;
@@ -199,10 +202,10 @@ Answer AskFolder(const std::string& inFolderA, const std::string& pieceA, const 
     if (tempName.size() > pieceA.size() && tempName.compare(0, pieceA.size(), pieceA) == 0)
       answer = found(pieceB + tempName.substr(pieceA.size())) ? Answer::Found : Answer::Missing;
   } catch (...) {
-    fx::RemoveFileUtf8(temp.c_str());
+    folder.RemoveBeside(temp.c_str());
     throw;
   }
-  fx::RemoveFileUtf8(temp.c_str());
+  folder.RemoveBeside(temp.c_str());
   return answer;
 }
 
