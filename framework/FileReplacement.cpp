@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "FileUtf8Platform.h"
+
 namespace fx {
 
 FILE* FileReplacement::Open(const char* path) {
@@ -185,17 +187,7 @@ bool WriteFileReplacing(const char* path, const void* data, size_t size) {
     return false;
   }
   // Refused before anything is created: the commit would refuse it anyway, after the whole write.
-  switch (PathKindUtf8(path)) {
-    case PathKind::Missing:
-    case PathKind::Regular:
-      break;
-    case PathKind::Folder:
-      errno = EISDIR;
-      return false;
-    case PathKind::Other:
-      errno = EEXIST;
-      return false;
-  }
+  if (!MayRenameOnto(PathKindUtf8(path), false)) return false;
   RemoveStaleTemporariesOf(path);
 
   // One file alone: nothing to put back, so nothing is kept aside.

@@ -42,6 +42,12 @@ bool StepRefused(FileStep step, const char* from, const char* to) {
   return true;
 }
 
+bool MayRenameOnto(PathKind kind, bool noReplace) {
+  if (kind == PathKind::Missing || (kind == PathKind::Regular && !noReplace)) return true;
+  errno = kind == PathKind::Folder ? EISDIR : EEXIST;
+  return false;
+}
+
 std::string FolderOfPath(const char* path) {
   const size_t start = FinalNameStart(path);
   if (start == 0) return ".";
@@ -195,18 +201,8 @@ bool CommitTemporaryUtf8(const char* temp, const char* target) {
   }
   // Should something be planted at the target between this look and the rename, the rename replaces the
   // name itself: it never writes through a link or into a FIFO or device.
-  switch (PathKindUtf8(target)) {
-    case PathKind::Missing:
-    case PathKind::Regular:
-      return !StepRefused(FileStep::Replace, temp, target) && ReplaceFileUtf8(temp, target);
-    case PathKind::Folder:
-      errno = EISDIR;
-      return false;
-    case PathKind::Other:
-      break;
-  }
-  errno = EEXIST;
-  return false;
+  return MayRenameOnto(PathKindUtf8(target), false) && !StepRefused(FileStep::Replace, temp, target) &&
+         ReplaceFileUtf8(temp, target);
 }
 
 bool LinkKeptBeside(const char* target, std::string& keptPath) {

@@ -10,6 +10,10 @@ namespace fx {
 // Whether a test has made this step fail (SetFileStepCheck); errno is then set (FileUtf8.cpp).
 bool StepRefused(FileStep step, const char* from, const char* to);
 
+// Whether a file may be renamed onto a name where kind stands: a regular file (unless noReplace) or nothing.
+// False with errno EISDIR for a folder and EEXIST for anything else (FileUtf8.cpp).
+bool MayRenameOnto(PathKind kind, bool noReplace);
+
 // Fills bits from the system's random source (FileUtf8_posix.cpp, FileUtf8_win.cpp); false when it cannot.
 bool SystemRandomBits(uint64_t& bits);
 

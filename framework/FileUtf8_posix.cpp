@@ -309,20 +309,7 @@ bool MoveHeld(const HeldPath& from, const HeldPath& to, bool noReplace) noexcept
   }
   // Should something be planted at the target between this look and the rename, the rename replaces the
   // name itself: it never writes through a link or into a FIFO or device.
-  switch (to.Kind()) {
-    case PathKind::Missing:
-      break;
-    case PathKind::Regular:
-      if (!noReplace) break;
-      errno = EEXIST;
-      return false;
-    case PathKind::Folder:
-      errno = EISDIR;
-      return false;
-    case PathKind::Other:
-      errno = EEXIST;
-      return false;
-  }
+  if (!MayRenameOnto(to.Kind(), noReplace)) return false;
   if (StepRefused(FileStep::Replace, from.mPath.c_str(), to.mPath.c_str())) return false;
   const char* fromName = from.mNative.c_str();
   const char* toName = to.mNative.c_str();

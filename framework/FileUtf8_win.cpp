@@ -415,20 +415,7 @@ bool MoveHeld(const HeldPath& from, const HeldPath& to, bool noReplace) noexcept
     errno = EINVAL;
     return false;
   }
-  switch (to.Kind()) {
-    case PathKind::Missing:
-      break;
-    case PathKind::Regular:
-      if (!noReplace) break;
-      errno = EEXIST;
-      return false;
-    case PathKind::Folder:
-      errno = EISDIR;
-      return false;
-    case PathKind::Other:
-      errno = EEXIST;
-      return false;
-  }
+  if (!MayRenameOnto(to.Kind(), noReplace)) return false;
   if (StepRefused(FileStep::Replace, from.mPath.c_str(), to.mPath.c_str())) return false;
   const wchar_t* source = NativeWide(from.mNative);
   // A read-only file stays where it is, as in ReplaceFileUtf8.
