@@ -489,6 +489,13 @@ TEST(RenderTool, OutputsThatAreOneFileAreRefused) {
   }
 }
 
+// How many frames the audio file at path holds; -1 when it cannot be read.
+long FramesOf(const std::string& path) {
+  AudioBuffer b;
+  std::string error;
+  return ReadAudioFile(path, b, error) ? long(b.Frames()) : -1;
+}
+
 // A WAV of hours of silence at 8 kHz, held sparse: a render of it is still under way when a test stops it.
 std::string HoursOfSilence(const fs::path& folder, const char* name = "hours.wav") {
   const std::string in = (folder / name).string();
@@ -517,10 +524,7 @@ TEST(RenderTool, OutputPathsUpToTheSystemLimitAreWrittenAndLongerOnesRefused) {
   const std::string in = WriteInput("deep-in.wav", TestAudio(44100, 1, 0.3));
   const Result r = Render("--direct --in " + in + " --out " + out + " --state-out " + state);
   ASSERT_EQ(r.status, 0) << r.err;
-  AudioBuffer b;
-  std::string error;
-  ASSERT_TRUE(ReadAudioFile(out, b, error)) << error;
-  EXPECT_EQ(b.Frames(), static_cast<long>(0.3 * 44100));
+  EXPECT_EQ(FramesOf(out), static_cast<long>(0.3 * 44100));
   EXPECT_GT(fs::file_size(state), 0u);
   EXPECT_TRUE(TemporariesIn(deep).empty());
 
@@ -569,10 +573,7 @@ TEST(RenderTool, TheLongestOutputNamesAreWritten) {
     const std::string out = (WorkDir() / name).string();
     const Result r = Render("--direct --in " + in + " --out '" + out + "' --state-out " + state);
     ASSERT_EQ(r.status, 0) << r.err;
-    AudioBuffer b;
-    std::string error;
-    ASSERT_TRUE(ReadAudioFile(out, b, error)) << error;
-    EXPECT_EQ(b.Frames(), static_cast<long>(0.3 * 44100));
+    EXPECT_EQ(FramesOf(out), static_cast<long>(0.3 * 44100));
     EXPECT_GT(fs::file_size(state), 0u);
     EXPECT_EQ(Temporaries(), 0);
     fs::remove(out);
