@@ -2,7 +2,8 @@
 // allocations failing in turn (tests/support/FailingAllocation.c, preloaded). Every run must end by exiting
 // 0 or 1, never by a signal or an uncaught exception; a run that says it failed gives the reason and keeps the
 // old output with nothing left beside it, and a run that says "ok" wrote what the undisturbed run wrote and
-// printed the same summary: a call that failed somewhere must never pass for a working one.
+// printed the same summary: a call that failed somewhere must never pass for a working one. The render tool's
+// last allocations, after its outputs were committed, are failed the same way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,6 +24,7 @@
 
 #include "../support/CommandRun.h"
 #include "../support/PrivateSettings.h"  // the hosts' instances keep their preferences there, not in the user's
+#include "../support/ToolInputs.h"
 #include "../support/ToolTestFolder.h"
 
 namespace {
@@ -64,16 +66,15 @@ struct Host {
   std::vector<std::string> argv;  // up to the output file's name, which each run appends
 };
 
-struct Run {
+struct RunResult {
   int status = -1;  // the exit status; -1 when it ended otherwise (a signal) or not in time
   std::string out, err;
 };
 
-// One run of host in folder, writing folder/out, with allocation failAt failing (0: none). Started straight,
-// without a shell: the sweep makes over a thousand runs.
-Run RunHost(const Host& host, const fs::path& folder, long failAt) {
-  std::vector<std::string> args = host.argv, env;
-  args.push_back((folder / "out").string());
+// One run of the command args in folder, with allocation failAt failing (0: none). Started straight, without
+// a shell: the sweep makes over a thousand runs.
+RunResult RunFailing(std::vector<std::string> args, const fs::path& folder, long failAt) {
+  std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   env.push_back("LD_PRELOAD=" + std::string(std::getenv("TP_FAILING_ALLOCATION")));
   env.push_back("TP_ALLOCATION_COUNT_FILE=" + (folder / "count.txt").string());
@@ -92,7 +93,7 @@ Run RunHost(const Host& host, const fs::path& folder, long failAt) {
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, argp[0], &files, nullptr, argp.data(), envp.data());
   posix_spawn_file_actions_destroy(&files);
-  Run r;
+  RunResult r;
   if (spawned != 0) return r;
   int status = 0;
   // A run that hangs is killed after two minutes and counted as wrong.
@@ -110,12 +111,19 @@ Run RunHost(const Host& host, const fs::path& folder, long failAt) {
   return r;
 }
 
+// One run of host in folder, writing folder/out.
+RunResult RunHost(const Host& host, const fs::path& folder, long failAt) {
+  std::vector<std::string> args = host.argv;
+  args.push_back((folder / "out").string());
+  return RunFailing(args, folder, failAt);
+}
+
 void Sweep(const Host& host) {
   const fs::path base = WorkDir() / host.name;
   fs::create_directories(base);
 
   // The undisturbed run: what every run that says "ok" must match, and how many allocations a run makes.
-  const Run clean = RunHost(host, base, 0);
+  const RunResult clean = RunHost(host, base, 0);
   ASSERT_EQ(clean.status, 0) << host.name << ": " << clean.err;
   ASSERT_NE(clean.out.find(std::string(host.name) + ": ok\n"), std::string::npos) << clean.out;
   const std::string expected = FileText(base / "out");
@@ -141,7 +149,7 @@ void Sweep(const Host& host) {
       const long n = failAts[i];
       for (const auto& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
       WriteText(folder / "out", "old output");
-      const Run r = RunHost(host, folder, n);
+      const RunResult r = RunHost(host, folder, n);
       std::string why;
       const std::vector<std::string> left = LeftBeside(folder);
       if (r.status == 1) {
@@ -195,6 +203,40 @@ TEST(HostsAllocationSweep, AaxHostNeverSaysOkAfterAFailedCall) {
   const char* host = std::getenv("TP_AAX_HOST");
   if (!host) GTEST_SKIP() << "this build has no AAX host";
   Sweep({"aax-host", {host, std::getenv("TP_AAX_BUNDLE"), "--seconds", "0.1", "--out"}});
+}
+
+// Memory that runs out once the outputs were committed (while the summary is made) leaves them new: the render
+// tool then says so. Each of the last allocations of a run fails in turn; whatever the run says must match
+// what its targets hold.
+TEST(HostsAllocationSweep, RenderToolSaysWhenTheOutputsWereWrittenBeforeMemoryRanOut) {
+  const fs::path folder = WorkDir() / "render";
+  fs::create_directories(folder);
+  const std::string in = (WorkDir() / "in.wav").string();
+  WriteMonoSineWav(in, 44100);
+  // In-process and with the JSON summary, which is built after the commit.
+  const std::string outFile = (folder / "out.wav").string(), stateFile = (folder / "state").string();
+  const std::vector<std::string> args = {
+      std::getenv("TP_TARNEL_RENDER"), "--direct", "--json", "--in", in, "--out", outFile, "--state-out", stateFile};
+  const RunResult clean = RunFailing(args, folder, 0);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  const std::string out = FileText(outFile), state = FileText(stateFile);
+  const long count = std::atol(FileText(folder / "count.txt").c_str());
+  ASSERT_GT(count, 100) << "allocations counted";
+
+  int afterWritten = 0;
+  for (long n = std::max(1L, count - 60); n <= count; ++n) {
+    WriteText(outFile, "old output");
+    WriteText(stateFile, "old state");
+    const RunResult r = RunFailing(args, folder, n);
+    const std::string what = "allocation " + std::to_string(n) + " of " + std::to_string(count) + ": " + r.err;
+    ASSERT_TRUE(r.status == 0 || r.status == 1) << what;
+    const bool written = r.status == 0 || r.err == "tarnel-render: out of memory after the outputs were written\n";
+    afterWritten += r.status == 1 && written;
+    EXPECT_EQ(FileText(outFile), written ? out : "old output") << what;
+    EXPECT_EQ(FileText(stateFile), written ? state : "old state") << what;
+    EXPECT_EQ(TemporariesIn(folder), std::vector<fs::path>{}) << what;
+  }
+  EXPECT_GT(afterWritten, 0) << "no run ran out of memory after its outputs were written";
 }
 
 }  // namespace

@@ -304,46 +304,68 @@ struct SummaryFacts {
   double peakDB;
 };
 
+// The JSON summary, one object of scalars and arrays of numbers, written member by member as nlohmann's dump
+// writes it (members in key order, no blanks). Only scalars are made as JSON values: destroying an array or
+// object value allocates (it is flattened on the heap), which would end the tool when memory runs out.
+class JsonSummary {
+ public:
+  void Add(const char* key, const nlohmann::json& scalar) { mMembers.emplace_back(key, Dump(scalar)); }
+  // A JSON array of the values, or null without them.
+  template <class Values>
+  void AddArray(const char* key, const Values* values) {
+    std::string text = values ? "[" : "null";
+    if (values) {
+      for (const auto& v : *values) text += (text.size() > 1 ? "," : "") + Dump(v);
+      text += "]";
+    }
+    mMembers.emplace_back(key, std::move(text));
+  }
+  std::string Text() {
+    std::sort(mMembers.begin(), mMembers.end());
+    std::string text = "{";
+    for (const auto& [key, value] : mMembers) text += (text.size() > 1 ? "," : "") + Dump(key) + ":" + value;
+    return text + "}";
+  }
+
+ private:
+  static std::string Dump(const nlohmann::json& scalar) {
+    return scalar.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  std::vector<std::pair<std::string, std::string>> mMembers;
+};
+
 void PrintJson(const SummaryFacts& f) {
   using nlohmann::json;
   const Options& o = f.o;
   const RenderReport& rep = f.rep;
-  json bands(nullptr), freqs(nullptr);
-  if (rep.bands) {
-    bands = json::array();
-    freqs = json::array();
-    for (int i = 0; i < SpectrumSnapshot::kBands; ++i) {
-      bands.push_back(rep.bands->gains[i]);
-      freqs.push_back(rep.bands->freqs[i]);
-    }
-  }
-  json j{{"input", o.in.empty() ? json("demo") : json(o.in)},
-         {"output", o.out.empty() ? json(nullptr) : json(o.out)},
-         {"host", o.direct ? "direct" : "vst3"},
-         {"sampleRate", f.sampleRate},
-         {"channels", f.channels},
-         {"seconds", f.r.sum.renderSeconds},
-         {"framesRead", f.r.framesRead},
-         {"framesDeclared", f.declared >= 0 ? json(f.declared) : json(nullptr)},
-         {"type", rep.type == 1 ? "glue" : "fat"},
-         {"amount", rep.amount},
-         {"eq", rep.eq},
-         {"gainDB", rep.gainDB},
-         {"bypass", rep.bypass},
-         {"block", o.block},
-         {"learningFinished", rep.learningFinished},
-         {"learningSeconds", f.r.sum.learningSeconds >= 0 ? json(f.r.sum.learningSeconds) : json(nullptr)},
-         {"fatInputGain", rep.fatInputGain},
-         {"glueThresholdDB", rep.glueThresholdDB},
-         {"bandFrequenciesHz", freqs},
-         {"bandGainsDB", bands},
-         {"maxGainReductionDB", rep.maxGainReductionDB ? json(*rep.maxGainReductionDB) : json(nullptr)},
-         {"latencySamples", rep.latency},
-         {"outputFormat", o.out.empty() ? json(nullptr) : json(SampleFormatName(f.format))},
-         {"peakDBFS", std::isfinite(f.peakDB) ? json(f.peakDB) : json(nullptr)},
-         {"clippedSamples", f.written.clipped},
-         {"speedRealTime", f.r.sum.speed}};
-  std::printf("%s\n", j.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
+  JsonSummary j;
+  j.Add("input", o.in.empty() ? json("demo") : json(o.in));
+  j.Add("output", o.out.empty() ? json(nullptr) : json(o.out));
+  j.Add("host", o.direct ? "direct" : "vst3");
+  j.Add("sampleRate", f.sampleRate);
+  j.Add("channels", f.channels);
+  j.Add("seconds", f.r.sum.renderSeconds);
+  j.Add("framesRead", f.r.framesRead);
+  j.Add("framesDeclared", f.declared >= 0 ? json(f.declared) : json(nullptr));
+  j.Add("type", rep.type == 1 ? "glue" : "fat");
+  j.Add("amount", rep.amount);
+  j.Add("eq", rep.eq);
+  j.Add("gainDB", rep.gainDB);
+  j.Add("bypass", rep.bypass);
+  j.Add("block", o.block);
+  j.Add("learningFinished", rep.learningFinished);
+  j.Add("learningSeconds", f.r.sum.learningSeconds >= 0 ? json(f.r.sum.learningSeconds) : json(nullptr));
+  j.Add("fatInputGain", rep.fatInputGain);
+  j.Add("glueThresholdDB", rep.glueThresholdDB);
+  j.AddArray("bandFrequenciesHz", rep.bands ? &rep.bands->freqs : nullptr);
+  j.AddArray("bandGainsDB", rep.bands ? &rep.bands->gains : nullptr);
+  j.Add("maxGainReductionDB", rep.maxGainReductionDB ? json(*rep.maxGainReductionDB) : json(nullptr));
+  j.Add("latencySamples", rep.latency);
+  j.Add("outputFormat", o.out.empty() ? json(nullptr) : json(SampleFormatName(f.format)));
+  j.Add("peakDBFS", std::isfinite(f.peakDB) ? json(f.peakDB) : json(nullptr));
+  j.Add("clippedSamples", f.written.clipped);
+  j.Add("speedRealTime", f.r.sum.speed);
+  std::printf("%s\n", j.Text().c_str());
 }
 
 void PrintText(const SummaryFacts& f) {
