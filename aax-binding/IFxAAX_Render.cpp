@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <aax/AAX_Assert.h>
 #include <aax/AAX_MIDI.h>
 
 #include "IFxAAX.h"
@@ -88,7 +89,9 @@ void IFxAAX::Render(IFxAAXRenderFields* fields, const SyncedParamChangeList&, in
     RenderBlock(*fields);
   } catch (...) {
     // Memory ran out while the plug-in prepared for a new size; it prepares again on the next block, which
-    // may have the memory. This block is silence rather than whatever the outputs held.
+    // may have the memory. This block is silence rather than whatever the outputs held, and the host hears
+    // of it through its assertion report: a render call has no result to say it failed.
+    AAX_CHostServices::HandleAssertFailure("IFxAAX_Render.cpp", __LINE__, "out of memory: the block is silence");
     const int32_t nFrames = fields->mBlockLength ? *fields->mBlockLength : 0;
     int inChannels = 0, outChannels = 0;
     StemChannels(inChannels, outChannels);

@@ -17,18 +17,27 @@ IFxProcessor::IFxProcessor(const PluginSetup& setup)
   ParseChannelLayouts(setup.channelLayouts, mChannelLayouts, maxChannels[kBusInput], maxChannels[kBusOutput],
                       maxBuses[kBusInput], maxBuses[kBusOutput]);
 
-  for (int dir = 0; dir < kNumBusDirections; ++dir) {
-    const int n = maxChannels[dir];
-    mChannelPointers[dir] = new (std::nothrow) double*[size_t(n) + 1]();
-    if (!mChannelPointers[dir]) continue;
-    for (int i = 0; i < n; ++i) {
-      auto* slot = new (std::nothrow) ChannelSlot(&mChannelPointers[dir][i]);
-      if (!slot) break;
-      if (!mChannelSlots[dir].Add(slot)) {
-        delete slot;
-        break;
+  // A processor short of its channels would report success and then render silence: out of memory, the
+  // construction fails instead (std::bad_alloc), and what was made is freed first.
+  try {
+    for (int dir = 0; dir < kNumBusDirections; ++dir) {
+      const int n = maxChannels[dir];
+      mChannelPointers[dir] = new double*[size_t(n) + 1]();
+      for (int i = 0; i < n; ++i) {
+        auto* slot = new ChannelSlot(&mChannelPointers[dir][i]);
+        if (!mChannelSlots[dir].Add(slot)) {
+          delete slot;
+          throw std::bad_alloc();
+        }
       }
     }
+  } catch (...) {
+    for (int dir = 0; dir < kNumBusDirections; ++dir) {
+      mChannelSlots[dir].Clear(true);
+      delete[] mChannelPointers[dir];
+    }
+    mChannelLayouts.Clear(true);
+    throw;
   }
 }
 

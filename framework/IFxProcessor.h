@@ -64,6 +64,7 @@ class IFxProcessor {
   // Parses a layout text such as "1-1 2-2" (alternatives split at blanks, input and output side at "-",
   // buses at "."; "*" is a wildcard bus, "0" a side without buses), appends one layout per alternative
   // and returns their number. The maxima are the largest channel totals and bus counts, never below 0.
+  // Throws std::bad_alloc when memory runs out, with the layouts appended so far left in the list.
   static int ParseChannelLayouts(const char* text, OwnedPtrList<ChannelLayout>& layouts, int& maxInputChannels,
                                  int& maxOutputChannels, int& maxInputBuses, int& maxOutputBuses);
   // Reads the buses of one side of one alternative into layout.

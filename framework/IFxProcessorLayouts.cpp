@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #include "IFxProcessor.h"
@@ -48,7 +49,10 @@ void IFxProcessor::ParseBusList(int direction, std::string_view side, ChannelLay
   SplitPieces(side, '.', [&](std::string_view token) {
     const int channels = token == "*" ? BusSpec::kWildcardChannels : ReadCount(token);
     channelTotal = SaturatingAdd(channelTotal, channels);
-    if (channels != 0 && layout.AddBus(direction, channels)) ++busCount;
+    if (channels == 0) return;
+    // A layout short of a bus would describe other channels than the text: out of memory, nothing is parsed.
+    if (!layout.AddBus(direction, channels)) throw std::bad_alloc();
+    ++busCount;
   });
 }
 
@@ -59,8 +63,8 @@ int IFxProcessor::ParseChannelLayouts(const char* text, OwnedPtrList<ChannelLayo
   if (!text) return 0;
 
   SplitPieces(std::string_view(text), ' ', [&](std::string_view alternative) {
-    auto* layout = new (std::nothrow) ChannelLayout;
-    if (!layout) return;
+    auto owned = std::make_unique<ChannelLayout>();
+    ChannelLayout* layout = owned.get();
     int buses[kNumBusDirections] = {0, 0};
     int totals[kNumBusDirections] = {0, 0};
     int side = 0;
@@ -73,10 +77,8 @@ int IFxProcessor::ParseChannelLayouts(const char* text, OwnedPtrList<ChannelLayo
     maxOutputChannels = std::max(maxOutputChannels, totals[kBusOutput]);
     maxInputBuses = std::max(maxInputBuses, buses[kBusInput]);
     maxOutputBuses = std::max(maxOutputBuses, buses[kBusOutput]);
-    if (!layouts.Add(layout)) {
-      delete layout;
-      return;
-    }
+    if (!layouts.Add(layout)) throw std::bad_alloc();
+    owned.release();
     ++count;
   });
   return count;

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
 
 #include <aaxhost/Instance.h>
 #include <aaxhost/Module.h>
@@ -28,6 +31,24 @@ std::string BundlePath() {
 }
 
 using Channels = std::vector<std::vector<float>>;
+
+// The binary is named after the bundle folder's last component: the path splits at '/' alone where a backslash
+// is part of a name (POSIX), at '/' and '\\' on Windows.
+TEST(AaxHostModule, TheBinaryIsNamedAfterTheBundlesLastComponent) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("tp-aax-bundle-" + std::to_string(std::random_device{}()));
+  const fs::path bundle = folder / "a\\b.aaxplugin";  // on Windows the folder b.aaxplugin inside a
+  fs::create_directories(bundle);
+  const std::string path = bundle.string();
+#ifdef _WIN32
+  const std::string stem = "b";
+#else
+  const std::string stem = "a\\b";
+#endif
+  EXPECT_EQ(Module::BinaryInBundle(path),
+            path + "/Contents/" + platform::BundleArchFolder() + "/" + stem + platform::BinarySuffix());
+  fs::remove_all(folder);
+}
 
 class AaxModule : public ::testing::Test {
  protected:

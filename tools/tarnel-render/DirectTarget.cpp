@@ -20,7 +20,7 @@ class DirectTarget : public RenderTarget {
     if (!o.stateIn.empty()) {
       const std::vector<uint8_t> bytes = ReadStateFile(o.stateIn);
       if (!mPlugin->RestoreState(bytes.data(), bytes.size()))
-        throw RenderFailure{"'" + o.stateIn + "' is not a TarnelPelvane state", 1};
+        throw std::runtime_error("'" + o.stateIn + "' is not a TarnelPelvane state");
     }
     const bool fresh = o.stateIn.empty();
     if (o.haveType || fresh) Set(TarnelPelvane::kCompressionType, o.type);
@@ -39,7 +39,7 @@ class DirectTarget : public RenderTarget {
 
   std::vector<uint8_t> SaveState() override {
     std::vector<uint8_t> state;
-    if (!mPlugin->SaveState(state)) throw RenderFailure{"the plug-in could not save its state", 1};
+    if (!mPlugin->SaveState(state)) throw std::runtime_error("the plug-in could not save its state");
     return state;
   }
 
@@ -74,19 +74,18 @@ class DirectTarget : public RenderTarget {
 std::vector<uint8_t> ReadStateFile(const std::string& path) {
   std::string bytes;
   if (!UserFiles::ReadFile(path, static_cast<size_t>(fx::kMaxStateBytes), bytes))
-    throw RenderFailure{"cannot read state file '" + path + "': missing, unreadable or larger than the " +
-                        std::to_string(fx::kMaxStateBytes / (1024 * 1024)) + " MiB a state may hold", 1};
+    throw std::runtime_error("cannot read state file '" + path + "': missing, unreadable or larger than the " +
+                             std::to_string(fx::kMaxStateBytes / (1024 * 1024)) + " MiB a state may hold");
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-RenderFailure RefusedSampleRate(const RenderOptions& opt, int sampleRate) {
+std::runtime_error RefusedSampleRate(const RenderOptions& opt, int sampleRate) {
   char range[64];
   std::snprintf(range, sizeof range, "%.0f to %.0f Hz", fx::kMinSampleRate, fx::kMaxSampleRate);
   const std::string of = opt.in.empty() ? std::string("the input") : "'" + opt.in + "'";
   // Unusable input, as a file the tool cannot read.
-  return RenderFailure{"the plug-in refuses " + std::to_string(sampleRate) + " Hz, the sample rate of " + of +
-                           " (it takes " + range + ")",
-                       1};
+  return std::runtime_error("the plug-in refuses " + std::to_string(sampleRate) + " Hz, the sample rate of " + of +
+                            " (it takes " + range + ")");
 }
 
 std::unique_ptr<RenderTarget> OpenDirectTarget(const RenderOptions& opt, int sampleRate, int channels) {

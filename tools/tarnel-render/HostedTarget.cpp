@@ -26,16 +26,17 @@ class HostedTarget : public RenderTarget {
     const std::string bundle = o.bundle.empty() ? DefaultBundlePath() : o.bundle;
     std::string error;
     mModule = vst3host::Module::Load(bundle, &error);
-    if (!mModule) throw RenderFailure{"cannot load the VST 3 bundle '" + bundle + "': " + error, 1};
+    if (!mModule) throw std::runtime_error("cannot load the VST 3 bundle '" + bundle + "': " + error);
     mPlugin = vst3host::Plugin::Create(*mModule, nullptr, &error, "tarnel-render");
-    if (!mPlugin) throw RenderFailure{"'" + bundle + "' has no usable plug-in: " + error, 1};
-    if (mPlugin->Initialize() != kResultOk) throw RenderFailure{"the plug-in in '" + bundle + "' failed to initialise", 1};
-    if (!mPlugin->Controller()) throw RenderFailure{"the plug-in in '" + bundle + "' has no edit controller", 1};
+    if (!mPlugin) throw std::runtime_error("'" + bundle + "' has no usable plug-in: " + error);
+    if (mPlugin->Initialize() != kResultOk)
+      throw std::runtime_error("the plug-in in '" + bundle + "' failed to initialise");
+    if (!mPlugin->Controller()) throw std::runtime_error("the plug-in in '" + bundle + "' has no edit controller");
     // A mono file goes to a mono track, as a host arranges it; a plug-in that refuses gets stereo with the
     // channel doubled, and its left output is kept.
     if (mPlugin->SetBusArrangement(channels, channels) != kResultOk) {
       if (mPlugin->SetBusArrangement(2, 2) != kResultOk)
-        throw RenderFailure{"the plug-in refuses " + std::string(channels == 1 ? "mono" : "stereo") + " buses", 1};
+        throw std::runtime_error("the plug-in refuses " + std::string(channels == 1 ? "mono" : "stereo") + " buses");
       mBusChannels = 2;
     } else {
       mBusChannels = channels;
@@ -44,15 +45,14 @@ class HostedTarget : public RenderTarget {
     // outside the plug-in's range.
     if (mPlugin->Setup(static_cast<double>(sampleRate), o.block, kSample64) != kResultOk) {
       if (mPlugin->Processor()->canProcessSampleSize(kSample64) != kResultOk)
-        throw RenderFailure{"the plug-in in '" + bundle + "' refuses 64-bit processing", 1};
+        throw std::runtime_error("the plug-in in '" + bundle + "' refuses 64-bit processing");
       if (!fx::IsAcceptedSampleRate(sampleRate)) throw RefusedSampleRate(o, sampleRate);
-      throw RenderFailure{"the plug-in in '" + bundle + "' refuses to process blocks of up to " + std::to_string(o.block) +
-                              " samples at " + std::to_string(sampleRate) + " Hz",
-                          1};
+      throw std::runtime_error("the plug-in in '" + bundle + "' refuses to process blocks of up to " +
+                               std::to_string(o.block) + " samples at " + std::to_string(sampleRate) + " Hz");
     }
     if (!o.stateIn.empty() && !mPlugin->SetState(ReadStateFile(o.stateIn)))
-      throw RenderFailure{"'" + o.stateIn + "' is not a TarnelPelvane state", 1};
-    if (mPlugin->SetActive(true) != kResultOk) throw RenderFailure{"the plug-in failed to activate", 1};
+      throw std::runtime_error("'" + o.stateIn + "' is not a TarnelPelvane state");
+    if (mPlugin->SetActive(true) != kResultOk) throw std::runtime_error("the plug-in failed to activate");
 
     const bool fresh = o.stateIn.empty();
     if (o.haveType || fresh) Queue(kTypeId, o.type);
@@ -83,8 +83,8 @@ class HostedTarget : public RenderTarget {
     mContext.projectTimeMusic = static_cast<double>(mPosition) / mContext.sampleRate * mContext.tempo / 60.0;
     const tresult r = mPlugin->ProcessBlock(ins, mBusChannels, outs, mBusChannels, n, &mChanges, &mContext);
     if (r == kOutOfMemory)
-      throw RenderFailure{"the plug-in ran out of memory in a block of " + std::to_string(n) + " samples", 1};
-    if (r != kResultOk) throw RenderFailure{"the plug-in refused a block of " + std::to_string(n) + " samples", 1};
+      throw std::runtime_error("the plug-in ran out of memory in a block of " + std::to_string(n) + " samples");
+    if (r != kResultOk) throw std::runtime_error("the plug-in refused a block of " + std::to_string(n) + " samples");
     mChanges.Clear();
     mPosition += n;
   }
@@ -100,7 +100,7 @@ class HostedTarget : public RenderTarget {
 
   std::vector<uint8_t> SaveState() override {
     std::vector<uint8> state;
-    if (!mPlugin->GetState(state)) throw RenderFailure{"the plug-in could not save its state", 1};
+    if (!mPlugin->GetState(state)) throw std::runtime_error("the plug-in could not save its state");
     return state;
   }
 
@@ -139,7 +139,7 @@ class HostedTarget : public RenderTarget {
     int64_t end = 0;
     if (StateDocument::Read(state.data(), static_cast<int64_t>(state.size()), 0, doc, &end) !=
         StateDocument::ReadStatus::Document)
-      throw RenderFailure{"the plug-in's state holds no state document", 1};
+      throw std::runtime_error("the plug-in's state holds no state document");
     return doc;
   }
 

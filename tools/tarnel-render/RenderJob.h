@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,6 @@ struct RenderOptions {
   bool json = false;
   bool haveFormat = false;
   SampleFormat format = SampleFormat::Pcm24;
-};
-
-// A one-line error and the exit status it ends the tool with.
-struct RenderFailure {
-  std::string message;
-  int code;
 };
 
 // The instance's settings and learning results after the render, as far as this way of hosting shows them.
@@ -56,7 +51,10 @@ class RenderTarget {
   virtual RenderReport Report() = 0;
 };
 
-// Both restore opt.stateIn first when given (a RenderFailure when they cannot), then apply the options.
+// What fails here is thrown as the tool's failures are (see cli/Tool.h): a std::runtime_error with the
+// one-line reason (exit 1), a cli::UsageError for a command line the build cannot take (exit 2).
+
+// Both restore opt.stateIn first when given (a std::runtime_error when they cannot), then apply the options.
 std::unique_ptr<RenderTarget> OpenDirectTarget(const RenderOptions& opt, int sampleRate, int channels);
 
 // Hosting the VST 3 bundle; builds without the bundle have no such mode (HostedModeAvailable() false).
@@ -68,4 +66,4 @@ std::unique_ptr<RenderTarget> OpenHostedTarget(const RenderOptions& opt, int sam
 std::vector<uint8_t> ReadStateFile(const std::string& path);
 // What either way of hosting says when the plug-in refuses the input's sample rate: the rate, and the rates
 // it takes.
-RenderFailure RefusedSampleRate(const RenderOptions& opt, int sampleRate);
+std::runtime_error RefusedSampleRate(const RenderOptions& opt, int sampleRate);

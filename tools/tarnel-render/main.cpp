@@ -9,16 +9,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <cli/Numbers.h>
 #include <cli/OutputSet.h>
-#include <cli/StandardOutput.h>
 #include <cli/Tool.h>
 
 #include "AudioFile.h"
@@ -48,7 +48,10 @@ constexpr const char* kUsage =
     "  --direct         run the plug-in class in-process instead of the bundle (full analysis summary)\n";
 
 using Options = RenderOptions;
-using Failure = RenderFailure;
+using cli::UsageError;
+
+// A failure of the render: RunTool reports it as "tarnel-render: <what>", exit 1.
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
 
 bool IsFlac(const std::string& path) {
   if (path.size() < 5) return false;
@@ -57,17 +60,18 @@ bool IsFlac(const std::string& path) {
   return ext == ".flac";
 }
 
-Options ParseOptions(int argc, char** argv) {
+// Empty when --help was asked for: the usage is printed then, and nothing after --help is read.
+std::optional<Options> ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* what) -> std::string {
-      if (i + 1 >= argc) throw Failure{std::string("option ") + a + " needs " + what, 2};
+      if (i + 1 >= argc) throw UsageError{std::string("option ") + a + " needs " + what};
       return argv[++i];
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
-      std::exit(cli::FinishStandardOutput("tarnel-render", 0));
+      return std::nullopt;
     } else if (a == "--in") {
       o.in = value("a file name");
     } else if (a == "--out") {
@@ -80,24 +84,26 @@ Options ParseOptions(int argc, char** argv) {
       const std::string t = value("fat or glue");
       if (t == "fat" || t == "FAT") o.type = 0;
       else if (t == "glue" || t == "GLUE") o.type = 1;
-      else throw Failure{"--type must be fat or glue, not '" + t + "'", 2};
+      else throw UsageError{"--type must be fat or glue, not '" + t + "'"};
       o.haveType = true;
     } else if (a == "--amount") {
       if (!cli::ParseNumber(value("a percentage"), 0.0, 100.0, o.amount))
-        throw Failure{"--amount must be a number from 0 to 100", 2};
+        throw UsageError{"--amount must be a number from 0 to 100"};
       o.haveAmount = true;
     } else if (a == "--eq") {
-      if (!cli::ParseNumber(value("a percentage"), 0.0, 200.0, o.eq)) throw Failure{"--eq must be a number from 0 to 200", 2};
+      if (!cli::ParseNumber(value("a percentage"), 0.0, 200.0, o.eq))
+        throw UsageError{"--eq must be a number from 0 to 200"};
       o.haveEq = true;
     } else if (a == "--gain") {
       if (!cli::ParseNumber(value("a gain in dB"), -60.0, 12.0, o.gain))
-        throw Failure{"--gain must be a number of dB from -60 to 12", 2};
+        throw UsageError{"--gain must be a number of dB from -60 to 12"};
       o.haveGain = true;
     } else if (a == "--bypass") {
       o.bypass = true;
     } else if (a == "--block") {
       int64_t b = 0;
-      if (!cli::ParseWhole(value("a block size"), 1, 65536, b)) throw Failure{"--block must be a whole number from 1 to 65536", 2};
+      if (!cli::ParseWhole(value("a block size"), 1, 65536, b))
+        throw UsageError{"--block must be a whole number from 1 to 65536"};
       o.block = static_cast<int>(b);
     } else if (a == "--bundle") {
       o.bundle = value("a bundle path");
@@ -107,21 +113,22 @@ Options ParseOptions(int argc, char** argv) {
       o.json = true;
     } else if (a == "--format") {
       const std::string f = value("pcm16, pcm24 or float");
-      if (!ParseSampleFormat(f, o.format)) throw Failure{"--format must be pcm16, pcm24 or float, not '" + f + "'", 2};
+      if (!ParseSampleFormat(f, o.format)) throw UsageError{"--format must be pcm16, pcm24 or float, not '" + f + "'"};
       o.haveFormat = true;
     } else {
-      throw Failure{"unknown option '" + a + "' (see --help)", 2};
+      throw UsageError{"unknown option '" + a + "' (see --help)"};
     }
   }
   if (o.in.empty() && o.out.empty()) o.out = "demo-out.wav";
   if (o.haveFormat && o.format == SampleFormat::Float && IsFlac(o.out))
-    throw Failure{"FLAC cannot hold float samples: use --format pcm16 or pcm24, or a .wav or .aiff output", 2};
-  if (o.direct && !o.bundle.empty()) throw Failure{"--bundle and --direct exclude each other", 2};
+    throw UsageError{"FLAC cannot hold float samples: use --format pcm16 or pcm24, or a .wav or .aiff output"};
+  if (o.direct && !o.bundle.empty()) throw UsageError{"--bundle and --direct exclude each other"};
   // Written one after the other, the state would replace the render.
   if (!o.out.empty() && !o.stateOut.empty() && cli::OutputSet::SameFile(o.out, o.stateOut))
-    throw Failure{"--out '" + o.out + "' and --state-out '" + o.stateOut + "' are one file: name two files", 2};
+    throw UsageError{"--out '" + o.out + "' and --state-out '" + o.stateOut + "' are one file: name two files"};
   if (!HostedModeAvailable()) {
-    if (!o.bundle.empty()) throw Failure{"this build cannot host the VST 3 bundle (--bundle); it renders in-process", 2};
+    if (!o.bundle.empty())
+      throw UsageError{"this build cannot host the VST 3 bundle (--bundle); it renders in-process"};
     o.direct = true;
   }
   return o;
@@ -148,7 +155,7 @@ class Source {
       return;
     }
     std::string error;
-    if (!mFile.Open(path, error)) throw Failure{error, 1};
+    if (!mFile.Open(path, error)) Fail(error);
   }
   bool IsDemo() const { return !mDemo.channels.empty(); }
   int SampleRate() const { return IsDemo() ? mDemo.sampleRate : mFile.SampleRate(); }
@@ -166,7 +173,7 @@ class Source {
     }
     std::string error;
     const long got = mFile.Read(out, n, error);
-    if (got < 0) throw Failure{error, 1};
+    if (got < 0) Fail(error);
     return got;
   }
 
@@ -176,59 +183,62 @@ class Source {
   long mPos = 0;
 };
 
-int Run(int argc, char** argv) {
-  const Options o = ParseOptions(argc, argv);
+// The outputs of a render, opened before it starts so that a target that cannot be written stops the tool
+// before it renders. Every output goes to a temporary file first and all replace their targets together at
+// the end.
+struct Outputs {
+  cli::OutputSet set;
+  AudioWriter writer;
+  FILE* stateFile = nullptr;
+};
 
-  Source source(o.in);
+void OpenOutputs(const Options& o, SampleFormat format, int sampleRate, int channels, Outputs& outputs) {
+  std::string error;
+  if (!o.out.empty()) {
+    FILE* f = outputs.set.Open(o.out, true, error);
+    if (!f || !outputs.writer.Open(f, o.out, format, sampleRate, channels, error)) Fail(error);
+  }
+  if (!o.stateOut.empty() && !(outputs.stateFile = outputs.set.Open(o.stateOut, false, error))) Fail(error);
+}
+
+// What the render loop saw.
+struct Rendered {
+  Summary sum;
+  long frames = 0;  // rendered: what the source holds, or fewer when it ended early
+  long framesRead = 0;
+  WriteStats measured;
+};
+
+// Reads, renders and writes block by block. The plug-in's latency is known after its first block; the render
+// runs that many samples longer and drops them from the front, so the output lines up with the input.
+Rendered RenderAll(const Options& o, Source& source, RenderTarget& plugin, Outputs& outputs) {
   const int channels = source.Channels();
   const int sampleRate = source.SampleRate();
-  // The output keeps the input's sample format unless --format says otherwise; FLAC, which holds no float,
-  // takes 24 bits for a float source.
-  SampleFormat format = o.haveFormat ? o.format : source.Format();
-  if (!o.haveFormat && format == SampleFormat::Float && IsFlac(o.out)) format = SampleFormat::Pcm24;
-  std::string error;
-  if (!o.out.empty() && !AudioWriter::Check(o.out, format, sampleRate, channels, error)) throw Failure{error, 1};
-
-  std::unique_ptr<RenderTarget> plugin = o.direct ? OpenDirectTarget(o, sampleRate, channels)
-                                                   : OpenHostedTarget(o, sampleRate, channels);
-
-  // Every output goes to a temporary file first and all replace their targets together at the end; opened
-  // now, so a target that cannot be written stops the tool before it renders.
-  cli::OutputSet outputs;
-  AudioWriter writer;
-  if (!o.out.empty()) {
-    FILE* f = outputs.Open(o.out, true, error);
-    if (!f || !writer.Open(f, o.out, format, sampleRate, channels, error)) throw Failure{error, 1};
-  }
-  FILE* stateFile = nullptr;
-  if (!o.stateOut.empty() && !(stateFile = outputs.Open(o.stateOut, false, error))) throw Failure{error, 1};
-
-  // Read, render and write block by block. The plug-in's latency is known after its first block; the render
-  // runs that many samples longer and drops them from the front, so the output lines up with the input.
   std::vector<std::vector<double>> inBlock(2, std::vector<double>(static_cast<size_t>(o.block), 0.0));
   std::vector<std::vector<double>> outBlock(2, std::vector<double>(static_cast<size_t>(o.block), 0.0));
   double* inPtrs[2] = {inBlock[0].data(), inBlock[1].data()};
   const double* ins[2] = {inBlock[0].data(), inBlock[1].data()};
   double* outs[2] = {outBlock[0].data(), outBlock[1].data()};
 
-  Summary sum;
-  long frames = source.Frames();  // what the file holds; lowered should fewer frames come
+  Rendered r;
+  long& frames = r.frames;
+  frames = source.Frames();  // what the file holds; lowered should fewer frames come
   const bool showProgress = isatty(fileno(stderr)) && frames > 10L * sampleRate;
-  bool wasLearning = plugin->IsLearning();
-  long inPos = 0, outPos = 0, latency = -1, processed = 0, framesRead = 0;
-  WriteStats measured;
+  bool wasLearning = plugin.IsLearning();
+  long inPos = 0, outPos = 0, latency = -1, processed = 0;
   int lastShown = -1;
+  std::string error;
   const auto start = std::chrono::steady_clock::now();
   while (outPos < frames) {
     const int n = static_cast<int>(std::min<long>(o.block, std::max<long>(1, frames - inPos + std::max(0L, latency))));
     const long want = std::max(0L, std::min<long>(n, frames - inPos));
     const long got = want > 0 ? source.Read(inPtrs, want) : 0;
-    framesRead += got;
+    r.framesRead += got;
     if (got < want) frames = inPos + got;
     for (int c = 0; c < channels; ++c) std::fill(inBlock[c].begin() + got, inBlock[c].begin() + n, 0.0);
-    plugin->Process(ins, outs, n);
+    plugin.Process(ins, outs, n);
     processed += n;
-    if (latency < 0) latency = std::max(0, plugin->Latency());
+    if (latency < 0) latency = std::max(0, plugin.Latency());
     // Drop the first `latency` output samples; what is left of the block lines up with input [first, end).
     const long first = std::max(0L, latency - inPos);
     const long end = std::min<long>(n, frames + latency - inPos);
@@ -236,14 +246,14 @@ int Run(int argc, char** argv) {
       const double* kept[2] = {outBlock[0].data() + first, outBlock[1].data() + first};
       for (int c = 0; c < channels; ++c)
         for (long i = first; i < end; ++i)
-          if (!std::isfinite(outBlock[c][i])) throw Failure{"the plug-in produced a non-finite sample; nothing was written", 1};
-      MeasureSamples(kept, channels, end - first, measured);
-      if (!o.out.empty() && !writer.Write(kept, end - first, error)) throw Failure{error, 1};
+          if (!std::isfinite(outBlock[c][i])) Fail("the plug-in produced a non-finite sample; nothing was written");
+      MeasureSamples(kept, channels, end - first, r.measured);
+      if (!o.out.empty() && !outputs.writer.Write(kept, end - first, error)) Fail(error);
       outPos = inPos + end - latency;
     }
     inPos += n;
-    const bool learning = plugin->IsLearning();
-    if (wasLearning && !learning) sum.learningSeconds = static_cast<double>(std::min(inPos, frames)) / sampleRate;
+    const bool learning = plugin.IsLearning();
+    if (wasLearning && !learning) r.sum.learningSeconds = static_cast<double>(std::min(inPos, frames)) / sampleRate;
     wasLearning = learning;
     if (showProgress) {
       const int pct = static_cast<int>(100.0 * std::min(inPos, frames) / std::max(1L, frames));
@@ -255,131 +265,205 @@ int Run(int argc, char** argv) {
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (showProgress) std::fprintf(stderr, "\r              \r");
-  sum.renderSeconds = static_cast<double>(frames) / sampleRate;
-  sum.speed = wall > 0.0 ? static_cast<double>(processed) / sampleRate / wall : 0.0;
+  r.sum.renderSeconds = static_cast<double>(frames) / sampleRate;
+  r.sum.speed = wall > 0.0 ? static_cast<double>(processed) / sampleRate / wall : 0.0;
+  return r;
+}
+
+// Finishes the audio file, writes the state and commits both: all or none. What was written, with the
+// clipped samples counted by the writer.
+WriteStats CommitOutputs(const Options& o, RenderTarget& plugin, const Rendered& r, Outputs& outputs) {
+  std::string error;
+  WriteStats written = r.measured;
+  if (!o.out.empty()) {
+    if (!outputs.writer.Close(error)) Fail(error);
+    written.clipped = outputs.writer.Stats().clipped;
+  } else {
+    written.clipped = 0;
+  }
+  if (outputs.stateFile) {
+    const std::vector<uint8_t> state = plugin.SaveState();
+    if (!state.empty() && std::fwrite(state.data(), 1, state.size(), outputs.stateFile) != state.size())
+      Fail("cannot write state file '" + o.stateOut + "': " + std::strerror(errno));
+  }
+  if (!outputs.set.Commit(error)) Fail(error);
+  cli::OutputsWritten();
+  return written;
+}
+
+// What the summary tells, gathered once for both of its forms.
+struct SummaryFacts {
+  const Options& o;
+  const Rendered& r;
+  const RenderReport& rep;
+  const WriteStats& written;
+  SampleFormat format;
+  int sampleRate, channels;
+  int64_t declared;  // frames the input's header declares; -1 for the demo
+  bool shortInput;
+  double peakDB;
+};
+
+// The JSON summary, one object of scalars and arrays of numbers, written member by member as nlohmann's dump
+// writes it (members in key order, no blanks). Only scalars are made as JSON values: destroying an array or
+// object value allocates (it is flattened on the heap), which would end the tool when memory runs out.
+class JsonSummary {
+ public:
+  void Add(const char* key, const nlohmann::json& scalar) { mMembers.emplace_back(key, Dump(scalar)); }
+  // A JSON array of the values, or null without them.
+  template <class Values>
+  void AddArray(const char* key, const Values* values) {
+    std::string text = values ? "[" : "null";
+    if (values) {
+      for (const auto& v : *values) text += (text.size() > 1 ? "," : "") + Dump(v);
+      text += "]";
+    }
+    mMembers.emplace_back(key, std::move(text));
+  }
+  std::string Text() {
+    std::sort(mMembers.begin(), mMembers.end());
+    std::string text = "{";
+    for (const auto& [key, value] : mMembers) text += (text.size() > 1 ? "," : "") + Dump(key) + ":" + value;
+    return text + "}";
+  }
+
+ private:
+  static std::string Dump(const nlohmann::json& scalar) {
+    return scalar.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  std::vector<std::pair<std::string, std::string>> mMembers;
+};
+
+void PrintJson(const SummaryFacts& f) {
+  using nlohmann::json;
+  const Options& o = f.o;
+  const RenderReport& rep = f.rep;
+  JsonSummary j;
+  j.Add("input", o.in.empty() ? json("demo") : json(o.in));
+  j.Add("output", o.out.empty() ? json(nullptr) : json(o.out));
+  j.Add("host", o.direct ? "direct" : "vst3");
+  j.Add("sampleRate", f.sampleRate);
+  j.Add("channels", f.channels);
+  j.Add("seconds", f.r.sum.renderSeconds);
+  j.Add("framesRead", f.r.framesRead);
+  j.Add("framesDeclared", f.declared >= 0 ? json(f.declared) : json(nullptr));
+  j.Add("type", rep.type == 1 ? "glue" : "fat");
+  j.Add("amount", rep.amount);
+  j.Add("eq", rep.eq);
+  j.Add("gainDB", rep.gainDB);
+  j.Add("bypass", rep.bypass);
+  j.Add("block", o.block);
+  j.Add("learningFinished", rep.learningFinished);
+  j.Add("learningSeconds", f.r.sum.learningSeconds >= 0 ? json(f.r.sum.learningSeconds) : json(nullptr));
+  j.Add("fatInputGain", rep.fatInputGain);
+  j.Add("glueThresholdDB", rep.glueThresholdDB);
+  j.AddArray("bandFrequenciesHz", rep.bands ? &rep.bands->freqs : nullptr);
+  j.AddArray("bandGainsDB", rep.bands ? &rep.bands->gains : nullptr);
+  j.Add("maxGainReductionDB", rep.maxGainReductionDB ? json(*rep.maxGainReductionDB) : json(nullptr));
+  j.Add("latencySamples", rep.latency);
+  j.Add("outputFormat", o.out.empty() ? json(nullptr) : json(SampleFormatName(f.format)));
+  j.Add("peakDBFS", std::isfinite(f.peakDB) ? json(f.peakDB) : json(nullptr));
+  j.Add("clippedSamples", f.written.clipped);
+  j.Add("speedRealTime", f.r.sum.speed);
+  std::printf("%s\n", j.Text().c_str());
+}
+
+void PrintText(const SummaryFacts& f) {
+  const Options& o = f.o;
+  const RenderReport& rep = f.rep;
+  constexpr const char* kNotSeen = "n/a (VST 3 host)";
+  std::printf("input:            %s (%d Hz, %s, %.2f s)\n", o.in.empty() ? "built-in demo mix" : o.in.c_str(),
+              f.sampleRate, f.channels == 1 ? "mono" : "stereo", f.r.sum.renderSeconds);
+  if (f.shortInput)
+    std::printf("frames:           %ld read of %lld declared (the file is shorter than its header says)\n",
+                f.r.framesRead, static_cast<long long>(f.declared));
+  if (!o.out.empty()) std::printf("output:           %s (%s)\n", o.out.c_str(), SampleFormatName(f.format));
+  if (std::isfinite(f.peakDB))
+    std::printf("peak:             %+.2f dBFS\n", f.peakDB);
+  else
+    std::printf("peak:             silence\n");
+  if (f.written.clipped > 0) std::printf("clipped:          %ld samples beyond full scale\n", f.written.clipped);
+  std::printf("host:             %s\n",
+              o.direct ? "in-process (--direct)"
+                       : ("VST 3 bundle " + (o.bundle.empty() ? DefaultBundlePath() : o.bundle)).c_str());
+  std::printf("settings:         %s %.0f %%, EQ %.0f %%, gain %.1f dB%s, block %d\n", rep.type == 1 ? "glue" : "fat",
+              rep.amount, rep.eq, rep.gainDB, rep.bypass ? ", bypassed" : "", o.block);
+  if (f.r.sum.learningSeconds >= 0)
+    std::printf("learning:         finished after %.2f s\n", f.r.sum.learningSeconds);
+  else
+    std::printf("learning:         %s\n", rep.learningFinished ? "finished (restored state)" : "still running");
+  std::printf("FAT input gain:   %.4f (%+.2f dB)\n", rep.fatInputGain, 20.0 * std::log10(rep.fatInputGain));
+  std::printf("GLUE threshold:   %.2f dB\n", rep.glueThresholdDB);
+  if (rep.bands) {
+    const SpectrumSnapshot& spectrum = *rep.bands;
+    std::printf("band gains (dB):");
+    for (int i = 0; i < SpectrumSnapshot::kBands; ++i)
+      std::printf("%s%s:%s", i % 8 == 0 ? "\n  " : "  ",
+                  spectrum.freqs[i] >= 1000 ? (Fixed(spectrum.freqs[i] / 1000.0, 1) + "k").c_str()
+                                            : Fixed(spectrum.freqs[i], spectrum.freqs[i] < 100 ? 1 : 0).c_str(),
+                  Fixed(spectrum.gains[i], 2).c_str());
+    std::printf("\n");
+  } else {
+    std::printf("band gains (dB):  %s\n", kNotSeen);
+  }
+  if (rep.maxGainReductionDB)
+    std::printf("max gain red.:    %.2f dB\n", *rep.maxGainReductionDB);
+  else
+    std::printf("max gain red.:    %s\n", kNotSeen);
+  std::printf("latency:          %d samples\n", rep.latency);
+  std::printf("speed:            %.1f x real time\n", f.r.sum.speed);
+}
+
+int Run(int argc, char** argv) {
+  const std::optional<Options> parsed = ParseOptions(argc, argv);
+  if (!parsed) return 0;
+  const Options& o = *parsed;
+
+  Source source(o.in);
+  const int channels = source.Channels();
+  const int sampleRate = source.SampleRate();
+  // The output keeps the input's sample format unless --format says otherwise; FLAC, which holds no float,
+  // takes 24 bits for a float source.
+  SampleFormat format = o.haveFormat ? o.format : source.Format();
+  if (!o.haveFormat && format == SampleFormat::Float && IsFlac(o.out)) format = SampleFormat::Pcm24;
+  std::string error;
+  if (!o.out.empty() && !AudioWriter::Check(o.out, format, sampleRate, channels, error)) Fail(error);
+
+  std::unique_ptr<RenderTarget> plugin =
+      o.direct ? OpenDirectTarget(o, sampleRate, channels) : OpenHostedTarget(o, sampleRate, channels);
+  Outputs outputs;
+  OpenOutputs(o, format, sampleRate, channels, outputs);
+  const Rendered rendered = RenderAll(o, source, *plugin, outputs);
 
   // A file that holds fewer frames than its header declares (cut short, or a data chunk that claims more
   // than is there) is rendered as far as it goes, and said so.
   const int64_t declared = source.DeclaredFrames();
-  const bool shortInput = declared > framesRead;
+  const bool shortInput = declared > rendered.framesRead;
   if (shortInput)
-    std::fprintf(stderr, "tarnel-render: warning: '%s' holds %ld frames, fewer than the %lld its header declares; rendered the %ld it holds\n",
-                 o.in.c_str(), framesRead, static_cast<long long>(declared), framesRead);
+    std::fprintf(stderr,
+                 "tarnel-render: warning: '%s' holds %ld frames, fewer than the %lld its header declares; rendered the "
+                 "%ld it holds\n",
+                 o.in.c_str(), rendered.framesRead, static_cast<long long>(declared), rendered.framesRead);
 
-  WriteStats written = measured;
-  if (!o.out.empty()) {
-    if (!writer.Close(error)) throw Failure{error, 1};
-    written.clipped = writer.Stats().clipped;
-  } else {
-    written.clipped = 0;
-  }
   const RenderReport rep = plugin->Report();
-  if (stateFile) {
-    const std::vector<uint8_t> state = plugin->SaveState();
-    if (!state.empty() && std::fwrite(state.data(), 1, state.size(), stateFile) != state.size())
-      throw Failure{"cannot write state file '" + o.stateOut + "': " + std::strerror(errno), 1};
-  }
   // All or none: only now does any output replace its target.
-  if (!outputs.Commit(error)) throw Failure{error, 1};
+  const WriteStats written = CommitOutputs(o, *plugin, rendered, outputs);
   const double peakDB = written.peak > 0.0 ? 20.0 * std::log10(written.peak) : -HUGE_VAL;
   if (written.clipped > 0)
     std::fprintf(stderr, "tarnel-render: warning: %ld samples beyond full scale were clipped in the %s output (peak %+.2f dBFS); --format float keeps them\n",
                  written.clipped, SampleFormatName(format), peakDB);
 
-  const char* typeName = rep.type == 1 ? "glue" : "fat";
-  if (o.json) {
-    using nlohmann::json;
-    json bands(nullptr), freqs(nullptr);
-    if (rep.bands) {
-      bands = json::array();
-      freqs = json::array();
-      for (int i = 0; i < SpectrumSnapshot::kBands; ++i) {
-        bands.push_back(rep.bands->gains[i]);
-        freqs.push_back(rep.bands->freqs[i]);
-      }
-    }
-    json j{{"input", o.in.empty() ? json("demo") : json(o.in)},
-           {"output", o.out.empty() ? json(nullptr) : json(o.out)},
-           {"host", o.direct ? "direct" : "vst3"},
-           {"sampleRate", sampleRate},
-           {"channels", channels},
-           {"seconds", sum.renderSeconds},
-           {"framesRead", framesRead},
-           {"framesDeclared", declared >= 0 ? json(declared) : json(nullptr)},
-           {"type", typeName},
-           {"amount", rep.amount},
-           {"eq", rep.eq},
-           {"gainDB", rep.gainDB},
-           {"bypass", rep.bypass},
-           {"block", o.block},
-           {"learningFinished", rep.learningFinished},
-           {"learningSeconds", sum.learningSeconds >= 0 ? json(sum.learningSeconds) : json(nullptr)},
-           {"fatInputGain", rep.fatInputGain},
-           {"glueThresholdDB", rep.glueThresholdDB},
-           {"bandFrequenciesHz", freqs},
-           {"bandGainsDB", bands},
-           {"maxGainReductionDB", rep.maxGainReductionDB ? json(*rep.maxGainReductionDB) : json(nullptr)},
-           {"latencySamples", rep.latency},
-           {"outputFormat", o.out.empty() ? json(nullptr) : json(SampleFormatName(format))},
-           {"peakDBFS", std::isfinite(peakDB) ? json(peakDB) : json(nullptr)},
-           {"clippedSamples", written.clipped},
-           {"speedRealTime", sum.speed}};
-    std::printf("%s\n", j.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
-  } else {
-    constexpr const char* kNotSeen = "n/a (VST 3 host)";
-    std::printf("input:            %s (%d Hz, %s, %.2f s)\n", o.in.empty() ? "built-in demo mix" : o.in.c_str(),
-                sampleRate, channels == 1 ? "mono" : "stereo", sum.renderSeconds);
-    if (shortInput)
-      std::printf("frames:           %ld read of %lld declared (the file is shorter than its header says)\n", framesRead,
-                  static_cast<long long>(declared));
-    if (!o.out.empty()) std::printf("output:           %s (%s)\n", o.out.c_str(), SampleFormatName(format));
-    if (std::isfinite(peakDB)) std::printf("peak:             %+.2f dBFS\n", peakDB);
-    else std::printf("peak:             silence\n");
-    if (written.clipped > 0) std::printf("clipped:          %ld samples beyond full scale\n", written.clipped);
-    std::printf("host:             %s\n", o.direct ? "in-process (--direct)"
-                                                     : ("VST 3 bundle " + (o.bundle.empty() ? DefaultBundlePath() : o.bundle)).c_str());
-    std::printf("settings:         %s %.0f %%, EQ %.0f %%, gain %.1f dB%s, block %d\n", typeName, rep.amount, rep.eq,
-                rep.gainDB, rep.bypass ? ", bypassed" : "", o.block);
-    if (sum.learningSeconds >= 0)
-      std::printf("learning:         finished after %.2f s\n", sum.learningSeconds);
-    else
-      std::printf("learning:         %s\n", rep.learningFinished ? "finished (restored state)" : "still running");
-    std::printf("FAT input gain:   %.4f (%+.2f dB)\n", rep.fatInputGain, 20.0 * std::log10(rep.fatInputGain));
-    std::printf("GLUE threshold:   %.2f dB\n", rep.glueThresholdDB);
-    if (rep.bands) {
-      const SpectrumSnapshot& spectrum = *rep.bands;
-      std::printf("band gains (dB):");
-      for (int i = 0; i < SpectrumSnapshot::kBands; ++i)
-        std::printf("%s%s:%s", i % 8 == 0 ? "\n  " : "  ",
-                    spectrum.freqs[i] >= 1000 ? (Fixed(spectrum.freqs[i] / 1000.0, 1) + "k").c_str()
-                                              : Fixed(spectrum.freqs[i], spectrum.freqs[i] < 100 ? 1 : 0).c_str(),
-                    Fixed(spectrum.gains[i], 2).c_str());
-      std::printf("\n");
-    } else {
-      std::printf("band gains (dB):  %s\n", kNotSeen);
-    }
-    if (rep.maxGainReductionDB)
-      std::printf("max gain red.:    %.2f dB\n", *rep.maxGainReductionDB);
-    else
-      std::printf("max gain red.:    %s\n", kNotSeen);
-    std::printf("latency:          %d samples\n", rep.latency);
-    std::printf("speed:            %.1f x real time\n", sum.speed);
-  }
+  const SummaryFacts facts{o, rendered, rep, written, format, sampleRate, channels, declared, shortInput, peakDB};
+  if (o.json)
+    PrintJson(facts);
+  else
+    PrintText(facts);
   return 0;
 }
 
 }  // namespace
 
-// A failure of the render's own is reported with its status (2 for a usage error); every other exception
-// is cli::RunTool's, which also takes the interruptions first, before the bundle is loaded and any thread
-// started, and fails the run when the summary could not be written.
-static int RunReported(int argc, char** argv) {
-  try {
-    return Run(argc, argv);
-  } catch (const Failure& f) {
-    std::fprintf(stderr, "tarnel-render: %s\n", f.message.c_str());
-    return f.code;
-  }
-}
-
-int main(int argc, char** argv) { return cli::RunTool("tarnel-render", argc, argv, RunReported); }
+// Every failure, a usage error included, is reported by cli::RunTool, which also takes the interruptions
+// first, before the bundle is loaded and any thread started, and fails the run when the summary could not be
+// written. A usage error prints its reason alone (see --help for the usage).
+int main(int argc, char** argv) { return cli::RunTool("tarnel-render", argc, argv, Run); }

@@ -1,5 +1,6 @@
 #include <aaxhost/Instance.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include <aax/AAX_Transport.h>
@@ -76,12 +77,17 @@ std::unique_ptr<Instance> Instance::Create(const EffectRecord& effect, int compo
   return inst;
 }
 
-Instance::~Instance() {
-  DestroyGUI();
+Instance::~Instance() { Close(); }
+
+AAX_Result Instance::Close() {
+  AAX_Result r = DestroyGUI();
   if (mParams) {
-    mParams->Uninitialize();
+    const AAX_Result closed = mParams->Uninitialize();
+    if (r == AAX_SUCCESS) r = closed;
     mParams->Destroy();
+    mParams = nullptr;
   }
+  return r;
 }
 
 bool Instance::BuildRecord(std::string* error) {
@@ -129,13 +135,23 @@ bool Instance::BuildRecord(std::string* error) {
   return true;
 }
 
-std::vector<std::string> Instance::ParameterIds() const {
+std::vector<std::string> Instance::ParameterIds(std::string* error) const {
   std::vector<std::string> ids;
   int32_t n = 0;
-  mParams->GetNumberOfParameters(&n);
+  AAX_Result r = mParams->GetNumberOfParameters(&n);
+  if (r != AAX_SUCCESS && error) {
+    *error = "GetNumberOfParameters failed with " + std::to_string(r);
+    return {};
+  }
   for (int32_t i = 0; i < n; ++i) {
     char id[64] = {};
-    if (mParams->GetParameterIDFromIndex(i, id, sizeof id) == AAX_SUCCESS) ids.emplace_back(id);
+    r = mParams->GetParameterIDFromIndex(i, id, sizeof id);
+    if (r == AAX_SUCCESS) {
+      ids.emplace_back(id);
+    } else if (error) {
+      *error = "GetParameterIDFromIndex(" + std::to_string(i) + ") failed with " + std::to_string(r);
+      return {};
+    }
   }
   return ids;
 }
@@ -153,9 +169,16 @@ double Instance::Normalized(const std::string& id) const {
 }
 
 std::string Instance::ValueText(const std::string& id) const {
-  char text[128] = {};
-  mParams->GetParameterValueString(id.c_str(), text, sizeof text);
+  std::string text;
+  ValueText(id, text);
   return text;
+}
+
+AAX_Result Instance::ValueText(const std::string& id, std::string& text) const {
+  char buffer[128] = {};
+  const AAX_Result r = mParams->GetParameterValueString(id.c_str(), buffer, sizeof buffer);
+  text = buffer;
+  return r;
 }
 
 AAX_Result Instance::NotifyTrackName(const std::string& name) {
@@ -170,8 +193,13 @@ AAX_Result Instance::NotifyTrackName(const std::string& name) {
 
 AAX_CTypeID Instance::ChunkId() const {
   AAX_CTypeID id = 0;
-  mParams->GetChunkIDFromIndex(0, &id);
+  ChunkId(id);
   return id;
+}
+
+AAX_Result Instance::ChunkId(AAX_CTypeID& id) const {
+  id = 0;
+  return mParams->GetChunkIDFromIndex(0, &id);
 }
 
 namespace {
@@ -182,10 +210,12 @@ std::vector<uint64_t> ChunkRecord(size_t size) {
 }  // namespace
 
 AAX_Result Instance::SaveChunk(std::vector<uint8_t>& data, AAX_CTypeID* chunkId) {
-  const AAX_CTypeID id = chunkId && *chunkId ? *chunkId : ChunkId();
+  AAX_CTypeID id = chunkId ? *chunkId : 0;
+  AAX_Result r = AAX_SUCCESS;
+  if (!id && (r = ChunkId(id)) != AAX_SUCCESS) return r;
   if (chunkId) *chunkId = id;
   uint32_t size = 0;
-  AAX_Result r = mParams->GetChunkSize(id, &size);
+  r = mParams->GetChunkSize(id, &size);
   if (r != AAX_SUCCESS) return r;
   std::vector<uint64_t> record = ChunkRecord(size);
   auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(record.data());
@@ -241,15 +271,21 @@ AAX_Result Instance::CloseEditor() {
 
 AAX_Point Instance::ViewSize() {
   AAX_Point p;
-  if (mGUI) mGUI->GetViewSize(&p);
+  ViewSize(p);
   return p;
 }
 
-void Instance::DestroyGUI() {
-  if (!mGUI) return;
-  mGUI->Uninitialize();
+AAX_Result Instance::ViewSize(AAX_Point& size) {
+  if (!mGUI) return AAX_ERROR_NULL_OBJECT;
+  return mGUI->GetViewSize(&size);
+}
+
+AAX_Result Instance::DestroyGUI() {
+  if (!mGUI) return AAX_SUCCESS;
+  const AAX_Result r = mGUI->Uninitialize();
   mGUI->Destroy();
   mGUI = nullptr;
+  return r;
 }
 
 void Instance::Render(const float* const* in, float* const* out, int32_t n) {
@@ -307,23 +343,27 @@ AAX_Result Instance::PostPacket(AAX_CFieldIndex field, const void* data, uint32_
   return AAX_SUCCESS;
 }
 
-AAX_Result Instance::TouchParameter(const char* id) {
+// The log of what the plug-in asked for; a host out of memory answers with an error rather than throw into
+// the plug-in's code.
+AAX_Result Instance::Log(const char* what, const char* id, const char* value) {
   std::lock_guard<std::mutex> lock(mLogMutex);
-  mLog.push_back(std::string("touch ") + (id ? id : ""));
+  try {
+    mLog.push_back(std::string(what) + " " + (id ? id : "") + value);
+  } catch (...) {
+    return AAX_ERROR_UNKNOWN_EXCEPTION;
+  }
   return AAX_SUCCESS;
 }
 
-AAX_Result Instance::ReleaseParameter(const char* id) {
-  std::lock_guard<std::mutex> lock(mLogMutex);
-  mLog.push_back(std::string("release ") + (id ? id : ""));
-  return AAX_SUCCESS;
-}
+AAX_Result Instance::TouchParameter(const char* id) { return Log("touch", id, ""); }
+
+AAX_Result Instance::ReleaseParameter(const char* id) { return Log("release", id, ""); }
 
 AAX_Result Instance::PostSetValueRequest(const char* id, double normalized) {
-  {
-    std::lock_guard<std::mutex> lock(mLogMutex);
-    mLog.push_back(std::string("set ") + (id ? id : "") + " " + std::to_string(normalized));
-  }
+  char value[48];
+  std::snprintf(value, sizeof value, " %f", normalized);
+  const AAX_Result logged = Log("set", id, value);
+  if (logged != AAX_SUCCESS) return logged;
   return mParams->UpdateParameterNormalizedValue(id, normalized, AAX_eUpdateSource_Parameter);
 }
 

@@ -2,25 +2,36 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 namespace aaxhost {
 
 AAX_Result HostServices::HandleAssertFailure(const char* file, int32_t line, const char* condition) {
   std::lock_guard<std::mutex> lock(mMutex);
-  mReports.push_back(std::string(file ? file : "") + "(" + std::to_string(line) + "): " + (condition ? condition : ""));
+  try {
+    mReports.push_back(std::string(file ? file : "") + "(" + std::to_string(line) +
+                       "): " + (condition ? condition : ""));
+  } catch (...) {
+    // Nothing may be thrown into the module; the assertion still fails the run.
+    ++mLost;
+  }
   return AAX_SUCCESS;
 }
 
 std::vector<std::string> HostServices::Reports() const {
   std::lock_guard<std::mutex> lock(mMutex);
-  return mReports;
+  std::vector<std::string> reports = mReports;
+  for (int i = 0; i < mLost; ++i) reports.emplace_back("an assertion whose report was lost for want of memory");
+  return reports;
 }
 
 std::string Module::BinaryInBundle(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return path;
+  const char* separators = platform::PathSeparators();
   std::string folder = path;
-  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-  const size_t slash = folder.find_last_of("/\\");
+  while (folder.size() > 1 && std::strchr(separators, folder.back())) folder.pop_back();
+  const size_t slash = folder.find_last_of(separators);
   std::string stem = slash == std::string::npos ? folder : folder.substr(slash + 1);
   const std::string ext = ".aaxplugin";
   if (stem.size() > ext.size() && stem.compare(stem.size() - ext.size(), ext.size(), ext) == 0)
@@ -46,7 +57,7 @@ std::unique_ptr<Module> Module::Load(const std::string& path, std::string* error
   ok = find("ACFCanUnloadNow", m->mCanUnloadNow) && ok;
   ok = find("ACFGetSDKVersion", m->mGetSdkVersion) && ok;
   if (!ok) {
-    platform::CloseLibrary(m->mLibrary);
+    platform::CloseLibrary(m->mLibrary, nullptr);
     m->mLibrary = nullptr;
     return nullptr;
   }
@@ -55,21 +66,48 @@ std::unique_ptr<Module> Module::Load(const std::string& path, std::string* error
     m->mShutdown = nullptr;
     return nullptr;
   }
-  m->mGetSdkVersion(&m->mSdkVersion);
+  const AAX_Result version = m->mGetSdkVersion(&m->mSdkVersion);
+  if (version != AAX_SUCCESS) {
+    if (error) *error = "ACFGetSDKVersion failed with " + std::to_string(version);
+    return nullptr;
+  }
   m->mCollection = std::make_unique<RecordingCollection>();
   m->mRegisterResult = m->mRegisterPlugin(&m->mServices, m->mCollection.get());
   if (m->mRegisterResult != AAX_SUCCESS) {
     if (error) *error = "ACFRegisterPlugin failed with " + std::to_string(m->mRegisterResult);
     return nullptr;
   }
+  if (const int lost = m->mCollection->LostCalls()) {
+    if (error) *error = "out of memory recording the module's description (" + std::to_string(lost) + " calls lost)";
+    return nullptr;
+  }
   return m;
 }
 
-Module::~Module() {
-  if (mShutdown) mShutdown(&mServices);
+Module::~Module() { Unload(nullptr); }
+
+bool Module::Unload(std::string* error) {
+  bool ok = true;
+  if (mShutdown) {
+    const AAX_Result r = mShutdown(&mServices);
+    mShutdown = nullptr;
+    if (r != AAX_SUCCESS) {
+      ok = false;
+      if (error) *error = "ACFShutdown failed with " + std::to_string(r);
+    }
+  }
   // The description holds procedure pointers into the binary; it goes before the binary does.
   mCollection.reset();
-  if (mLibrary) platform::CloseLibrary(mLibrary);
+  if (mLibrary) {
+    // Unloaded even when the shutdown failed; the first failure is the one reported.
+    std::string closing;
+    if (!platform::CloseLibrary(mLibrary, &closing) && ok) {
+      ok = false;
+      if (error) *error = closing;
+    }
+    mLibrary = nullptr;
+  }
+  return ok;
 }
 
 void* Module::Symbol(const char* name) const { return platform::FindSymbol(mLibrary, name); }

@@ -19,8 +19,13 @@ void* OpenLibrary(const std::string& path, std::string* error) {
 void* FindSymbol(void* library, const char* name) {
   return library ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name)) : nullptr;
 }
-void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+bool CloseLibrary(void* library, std::string* error) {
+  if (FreeLibrary(static_cast<HMODULE>(library))) return true;
+  if (error) *error = "FreeLibrary failed (error " + std::to_string(GetLastError()) + ")";
+  return false;
+}
 const char* BundleArchFolder() { return "x64"; }
 const char* BinarySuffix() { return ".aaxplugin"; }
+const char* PathSeparators() { return "/\\"; }
 
 }  // namespace aaxhost::platform

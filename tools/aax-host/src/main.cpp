@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,12 @@ constexpr const char* kUsage =
 // A usage error: the reason, then the usage, exit status 2.
 using cli::UsageError;
 
-int Fail(const std::string& what) {
-  std::fprintf(stderr, "aax-host: %s\n", what.c_str());
-  return 1;
+// Every failure of a step below ends the run through this: RunTool reports it as "aax-host: <what>", exit 1.
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
+
+// What a call returned, for the reasons.
+void Check(AAX_Result r, const std::string& what) {
+  if (r != AAX_SUCCESS) Fail(what + ": " + std::to_string(r));
 }
 
 struct Options {
@@ -96,26 +100,13 @@ std::unique_ptr<Options> ParseOptions(int argc, char** argv) {
   return o;
 }
 
-int Run(int argc, char** argv) {
-  const std::unique_ptr<Options> opt = ParseOptions(argc, argv);
-  if (!opt) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  const std::string& bundle = opt->bundle;
-  const std::string& out = opt->out;
-  const int rate = opt->rate, block = opt->block;
-  const bool mono = opt->mono;
-  const auto& sets = opt->sets;
-
-  std::string error;
-  auto module = aaxhost::Module::Load(bundle, &error);
-  if (!module) return Fail("cannot load '" + bundle + "': " + error);
-  std::printf("module: %s (SDK version %016llx)\n", module->BinaryPath().c_str(),
-              static_cast<unsigned long long>(module->SdkVersion()));
-  const aaxhost::RecordingCollection& d = module->Description();
+// Prints what the module describes and picks the first effect's component for the channels asked for.
+std::pair<const aaxhost::EffectRecord*, int> DescribeModule(const aaxhost::Module& module, bool mono) {
+  std::printf("module: %s (SDK version %016llx)\n", module.BinaryPath().c_str(),
+              static_cast<unsigned long long>(module.SdkVersion()));
+  const aaxhost::RecordingCollection& d = module.Description();
   std::printf("manufacturer: %s, package version 0x%08x\n", d.manufacturerName.c_str(), d.packageVersion);
-  if (d.effects.empty()) return Fail("the module describes no effect");
+  if (d.effects.empty()) Fail("the module describes no effect");
   const auto& [effectId, effect] = d.effects.front();
   std::printf("effect: %s \"%s\", %zu components\n", effectId.c_str(), effect->names.empty() ? "" : effect->names[0].c_str(),
               effect->components.size());
@@ -129,36 +120,50 @@ int Run(int argc, char** argv) {
                 uint32_t(outFmt), comp.fields.size(), comp.Property(AAX_eProperty_LatencyContribution));
     if (AAX_STEM_FORMAT_CHANNEL_COUNT(outFmt) == (mono ? 1 : 2) && chosen < 0) chosen = int(c);
   }
-  if (chosen < 0) return Fail(std::string("no ") + (mono ? "mono" : "stereo") + " component");
+  if (chosen < 0) Fail(std::string("no ") + (mono ? "mono" : "stereo") + " component");
+  return {effect, chosen};
+}
 
-  auto inst = aaxhost::Instance::Create(*effect, chosen, rate, &error);
-  if (!inst) return Fail("cannot create an instance: " + error);
-  for (const std::string& id : inst->ParameterIds()) {
+// Creates the instance, lists its parameters and automates those --set names.
+std::unique_ptr<aaxhost::Instance> CreateInstance(const aaxhost::EffectRecord& effect, int component,
+                                                  const Options& opt) {
+  std::string error;
+  auto inst = aaxhost::Instance::Create(effect, component, opt.rate, &error);
+  if (!inst) Fail("cannot create an instance: " + error);
+  const std::vector<std::string> ids = inst->ParameterIds(&error);
+  if (!error.empty()) Fail(error);
+  for (const std::string& id : ids) {
     char name[64] = {};
-    inst->Parameters().GetParameterName(id.c_str(), name, sizeof name);
-    std::printf("  parameter \"%s\" %s = %s\n", id.c_str(), name, inst->ValueText(id).c_str());
+    Check(inst->Parameters().GetParameterName(id.c_str(), name, sizeof name),
+          "GetParameterName(\"" + id + "\") failed");
+    std::string text;
+    Check(inst->ValueText(id, text), "GetParameterValueString(\"" + id + "\") failed");
+    std::printf("  parameter \"%s\" %s = %s\n", id.c_str(), name, text.c_str());
   }
-  for (auto& [id, value] : sets) {
-    const AAX_Result r = inst->Automate(id, value);
-    if (r != AAX_SUCCESS) return Fail("parameter '" + id + "' refused: " + std::to_string(r));
-    std::printf("set \"%s\" to %.6f: %s\n", id.c_str(), value, inst->ValueText(id).c_str());
+  for (auto& [id, value] : opt.sets) {
+    Check(inst->Automate(id, value), "parameter '" + id + "' refused");
+    std::string text;
+    Check(inst->ValueText(id, text), "GetParameterValueString(\"" + id + "\") failed");
+    std::printf("set \"%s\" to %.6f: %s\n", id.c_str(), value, text.c_str());
   }
+  return inst;
+}
 
-  // The test mix is made, rendered and written block by block: nothing grows with the length.
-  const int channels = inst->OutputChannels();
-  const uint64_t frames = uint64_t(opt->seconds * rate);
-  cli::OutputSet outputs;
-  aaxhost::WavFloatWriter wav;
-  if (!out.empty()) {
+// Renders the generated test mix through the instance; with --out each block goes on into wav. The mix is
+// made, rendered and written block by block: nothing grows with the length.
+void RenderTestMix(aaxhost::Instance& inst, const Options& opt, cli::OutputSet& outputs, aaxhost::WavFloatWriter& wav) {
+  const int channels = inst.OutputChannels(), block = opt.block;
+  const uint64_t frames = uint64_t(opt.seconds * opt.rate);
+  if (!opt.out.empty()) {
     if (!aaxhost::WavFloatWriter::Fits(frames, channels))
-      return Fail("a WAV file cannot hold " + std::to_string(frames) + " frames of " + std::to_string(channels) +
-                  " channels (at most 4 GiB): shorten --seconds or lower --rate");
+      Fail("a WAV file cannot hold " + std::to_string(frames) + " frames of " + std::to_string(channels) +
+           " channels (at most 4 GiB): shorten --seconds or lower --rate");
     std::string why;
-    FILE* f = outputs.Open(out, false, why);
-    if (!f) return Fail(why);
-    if (!wav.Begin(f, channels, rate, frames)) return Fail("cannot write '" + out + "': " + std::strerror(errno));
+    FILE* f = outputs.Open(opt.out, false, why);
+    if (!f) Fail(why);
+    if (!wav.Begin(f, channels, opt.rate, frames)) Fail("cannot write '" + opt.out + "': " + std::strerror(errno));
   }
-  aaxhost::TestMix mix(rate, inst->InputChannels());
+  aaxhost::TestMix mix(opt.rate, inst.InputChannels());
   std::vector<std::vector<float>> inBlock(size_t(mix.Channels()), std::vector<float>(size_t(block), 0.0f));
   std::vector<std::vector<float>> outBlock(size_t(channels), std::vector<float>(size_t(block), 0.0f));
   std::vector<float*> ins, outs;
@@ -169,53 +174,85 @@ int Run(int argc, char** argv) {
   for (uint64_t pos = 0; pos < frames; pos += uint64_t(block), ++blocks) {
     const int32_t n = int32_t(std::min<uint64_t>(uint64_t(block), frames - pos));
     mix.Next(ins.data(), size_t(n));
-    inst->Render(ins.data(), outs.data(), n);
-    if (blocks % 8 == 0) inst->Timer();
+    inst.Render(ins.data(), outs.data(), n);
+    if (blocks % 8 == 0) Check(inst.Timer(), "TimerWakeup failed");
     for (const auto& ch : outBlock)
       for (int32_t i = 0; i < n; ++i) {
-        if (!std::isfinite(ch[size_t(i)])) return Fail("the render produced a sample that is not finite; nothing was written");
+        if (!std::isfinite(ch[size_t(i)])) Fail("the render produced a sample that is not finite; nothing was written");
         peak = std::max(peak, double(std::fabs(ch[size_t(i)])));
       }
-    if (!out.empty() && !wav.Write(outs.data(), size_t(n)))
-      return Fail("cannot write '" + out + "': " + std::strerror(errno));
+    if (!opt.out.empty() && !wav.Write(outs.data(), size_t(n)))
+      Fail("cannot write '" + opt.out + "': " + std::strerror(errno));
   }
-  inst->Timer();
+  Check(inst.Timer(), "TimerWakeup failed");
   std::printf("rendered %llu frames x %d channels in blocks of %d, peak %.4f, latency %d\n",
-              static_cast<unsigned long long>(frames), channels, block, peak, inst->Latency());
+              static_cast<unsigned long long>(frames), channels, block, peak, inst.Latency());
+}
 
-  // The WAV stays in its temporary until every check below has passed: a run that fails leaves --out as it was.
+// Saves the chunk and restores it.
+void RoundTripChunk(aaxhost::Instance& inst) {
   std::vector<uint8_t> chunk;
   AAX_CTypeID chunkId = 0;
-  AAX_Result r = inst->SaveChunk(chunk, &chunkId);
-  if (r != AAX_SUCCESS) return Fail("chunk save failed: " + std::to_string(r));
-  r = inst->LoadChunk(chunk, chunkId);
-  if (r != AAX_SUCCESS) return Fail("chunk restore failed: " + std::to_string(r));
+  Check(inst.SaveChunk(chunk, &chunkId), "chunk save failed");
+  Check(inst.LoadChunk(chunk, chunkId), "chunk restore failed");
   std::printf("chunk '%s': %zu bytes saved and restored\n", aaxhost::FourCCText(chunkId).c_str(), chunk.size());
+}
 
-  if (effect->procs.count(kAAX_ProcPtrID_Create_EffectGUI) != 0) {
-    r = inst->CreateGUI();
-    if (r != AAX_SUCCESS) return Fail("the editor could not be made: " + std::to_string(r));
-    const AAX_Point size = inst->ViewSize();
-    auto window = aaxhost::NativeWindow::Create(int(size.horz), int(size.vert));
-    aaxhost::ViewContainer container(window->Handle());
-    r = inst->OpenEditor(container);
-    if (r != AAX_SUCCESS) return Fail("the editor could not be opened: " + std::to_string(r));
-    r = inst->CloseEditor();
-    if (r != AAX_SUCCESS) return Fail("the editor could not be closed: " + std::to_string(r));
-    std::printf("editor: %g x %g\n", double(size.horz), double(size.vert));
-    inst->DestroyGUI();
-  }
+// Makes the editor, opens it in a window of its size and closes it again, when the effect has one.
+void OpenAndCloseEditor(aaxhost::Instance& inst, const aaxhost::EffectRecord& effect) {
+  if (effect.procs.count(kAAX_ProcPtrID_Create_EffectGUI) == 0) return;
+  Check(inst.CreateGUI(), "the editor could not be made");
+  AAX_Point size;
+  Check(inst.ViewSize(size), "the editor's size could not be read");
+  auto window = aaxhost::NativeWindow::Create(int(size.horz), int(size.vert));
+  if (!window->Handle()) Fail("no window could be made for the editor");
+  aaxhost::ViewContainer container(window->Handle());
+  Check(inst.OpenEditor(container), "the editor could not be opened");
+  Check(inst.CloseEditor(), "the editor could not be closed");
+  std::printf("editor: %g x %g\n", double(size.horz), double(size.vert));
+  Check(inst.DestroyGUI(), "the editor could not be uninitialised");
+}
+
+// Closes the instance and unloads the module once it says it holds nothing more. An assertion is the
+// plug-in saying it went wrong, whatever the checks before saw.
+void Unload(std::unique_ptr<aaxhost::Instance>& inst, std::unique_ptr<aaxhost::Module>& module) {
+  Check(inst->Close(), "the instance could not be uninitialised");
   inst.reset();
-  std::printf("module can unload: %s\n", module->CanUnloadNow() ? "yes" : "no");
-  // An assertion is the plug-in saying it went wrong, whatever the checks above saw.
+  const bool canUnload = module->CanUnloadNow();
+  std::printf("module can unload: %s\n", canUnload ? "yes" : "no");
   const std::vector<std::string> reports = module->Services().Reports();
   for (const std::string& report : reports) std::fprintf(stderr, "aax-host: assertion: %s\n", report.c_str());
-  if (!reports.empty()) return Fail("the plug-in reported " + std::to_string(reports.size()) + " assertion(s)");
+  if (!reports.empty()) Fail("the plug-in reported " + std::to_string(reports.size()) + " assertion(s)");
+  if (!canUnload) Fail("the module still holds objects with every instance gone");
+  std::string error;
+  if (!module->Unload(&error)) Fail("unloading the module failed: " + error);
+  module.reset();
+}
 
-  if (!out.empty()) {
+int Run(int argc, char** argv) {
+  const std::unique_ptr<Options> opt = ParseOptions(argc, argv);
+  if (!opt) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  std::string error;
+  auto module = aaxhost::Module::Load(opt->bundle, &error);
+  if (!module) Fail("cannot load '" + opt->bundle + "': " + error);
+  const auto [effect, component] = DescribeModule(*module, opt->mono);
+  auto inst = CreateInstance(*effect, component, *opt);
+
+  cli::OutputSet outputs;
+  aaxhost::WavFloatWriter wav;
+  RenderTestMix(*inst, *opt, outputs, wav);
+  // The WAV stays in its temporary until every check below has passed: a run that fails leaves --out as it was.
+  RoundTripChunk(*inst);
+  OpenAndCloseEditor(*inst, *effect);
+  Unload(inst, module);
+  if (!opt->out.empty()) {
     std::string why;
-    if (!wav.Complete() || !outputs.Commit(why)) return Fail(why.empty() ? "cannot write '" + out + "'" : why);
-    std::printf("wrote %s\n", out.c_str());
+    if (!wav.Complete() || !outputs.Commit(why)) Fail(why.empty() ? "cannot write '" + opt->out + "'" : why);
+    cli::OutputsWritten();
+    std::printf("wrote %s\n", opt->out.c_str());
   }
   std::printf("aax-host: ok\n");
   return 0;

@@ -11,15 +11,22 @@ namespace cli {
 
 namespace {
 
+// Set by OutputsWritten: the run's targets hold its new outputs.
+bool gOutputsWritten = false;
+
 // One line on standard error, printed straight from the texts given: a copy could need the memory that ran
-// out.
-void Report(const char* tool, const char* what) { std::fprintf(stderr, "%s: %s\n", tool, what); }
+// out. A failure after the outputs were written says so, as it leaves the targets new.
+void Report(const char* tool, const char* what, const char* afterWritten = " (after the outputs were written)") {
+  std::fprintf(stderr, "%s: %s%s\n", tool, what, gOutputsWritten ? afterWritten : "");
+}
 
 const char* gTool = "";
 
 }  // namespace
 
-void Notice(const char* what) { Report(gTool, what); }
+void Notice(const char* what) { Report(gTool, what, ""); }
+
+void OutputsWritten() { gOutputsWritten = true; }
 
 int RunTool(const char* tool, int argc, char** argv, int (*run)(int, char**), const char* usage) {
   int status = 1;
@@ -33,11 +40,11 @@ int RunTool(const char* tool, int argc, char** argv, int (*run)(int, char**), co
     if (usage) std::fputs(usage, stderr);
     status = 2;
   } catch (const std::bad_alloc&) {
-    Report(tool, "out of memory");
+    Report(tool, "out of memory", " after the outputs were written");
   } catch (const std::exception& e) {
     Report(tool, e.what());
   } catch (...) {
-    Report(tool, "an unexpected failure");
+    Report(tool, "an unexpected failure", " after the outputs were written");
   }
   // The summary is part of the result: a standard output that could not take it fails the run.
   return FinishStandardOutput(tool, status);

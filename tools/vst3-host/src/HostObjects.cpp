@@ -1,8 +1,27 @@
 #include <vst3host/HostObjects.h>
 
+#include <new>
+
 #include <vst3/StringConvert.h>
 
 namespace vst3host {
+
+namespace {
+
+// What the plug-in calls runs through this: a host that runs out of memory answers kOutOfMemory rather than
+// throw into the plug-in's code.
+template <class F>
+tresult NoThrow(F&& f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+}  // namespace
 
 tresult HostApplication::queryInterface(const char* iid, void** obj) {
   if (!obj) return kInvalidArgument;
@@ -22,15 +41,17 @@ tresult HostApplication::getName(TChar* name) {
 tresult HostApplication::createInstance(char* cid, char* iid, void** obj) {
   if (!obj) return kInvalidArgument;
   *obj = nullptr;
-  if (IMessage::iid.Matches(cid) && IMessage::iid.Matches(iid)) {
-    *obj = static_cast<IMessage*>(new Message);
-    return kResultOk;
-  }
-  if (IAttributeList::iid.Matches(cid) && IAttributeList::iid.Matches(iid)) {
-    *obj = static_cast<IAttributeList*>(new AttributeList);
-    return kResultOk;
-  }
-  return kNoInterface;
+  return NoThrow([&] {
+    if (IMessage::iid.Matches(cid) && IMessage::iid.Matches(iid)) {
+      *obj = static_cast<IMessage*>(new Message);
+      return kResultOk;
+    }
+    if (IAttributeList::iid.Matches(cid) && IAttributeList::iid.Matches(iid)) {
+      *obj = static_cast<IAttributeList*>(new AttributeList);
+      return kResultOk;
+    }
+    return kNoInterface;
+  });
 }
 
 tresult HostApplication::isPlugInterfaceSupported(const char* iid) {
@@ -51,27 +72,37 @@ tresult ComponentHandler::queryInterface(const char* iid, void** obj) {
 
 tresult ComponentHandler::beginEdit(ParamID id) {
   std::lock_guard<std::mutex> g(mLock);
-  mEdits.push_back({'b', id, 0});
-  return kResultOk;
+  return NoThrow([&] {
+    mEdits.push_back({'b', id, 0});
+    return kResultOk;
+  });
 }
 
 tresult ComponentHandler::performEdit(ParamID id, ParamValue valueNormalized) {
   std::lock_guard<std::mutex> g(mLock);
-  mEdits.push_back({'p', id, valueNormalized});
-  return kResultOk;
+  return NoThrow([&] {
+    mEdits.push_back({'p', id, valueNormalized});
+    return kResultOk;
+  });
 }
 
 tresult ComponentHandler::endEdit(ParamID id) {
   std::lock_guard<std::mutex> g(mLock);
-  mEdits.push_back({'e', id, 0});
-  return kResultOk;
+  return NoThrow([&] {
+    mEdits.push_back({'e', id, 0});
+    return kResultOk;
+  });
 }
 
 tresult ComponentHandler::restartComponent(int32 flags) {
   std::lock_guard<std::mutex> g(mLock);
-  mRestarts.push_back(flags);
-  mRestartThreads.push_back(std::this_thread::get_id());
-  return kResultOk;
+  return NoThrow([&] {
+    mRestarts.reserve(mRestarts.size() + 1);
+    mRestartThreads.reserve(mRestartThreads.size() + 1);
+    mRestarts.push_back(flags);
+    mRestartThreads.push_back(std::this_thread::get_id());
+    return kResultOk;
+  });
 }
 
 tresult ComponentHandler::startGroupEdit() {
@@ -127,8 +158,10 @@ tresult AttributeList::queryInterface(const char* iid, void** obj) {
 
 tresult AttributeList::setInt(AttrID id, int64 value) {
   if (!id) return kInvalidArgument;
-  mValues[id] = value;
-  return kResultOk;
+  return NoThrow([&] {
+    mValues[id] = value;
+    return kResultOk;
+  });
 }
 
 tresult AttributeList::getInt(AttrID id, int64& value) {
@@ -140,8 +173,10 @@ tresult AttributeList::getInt(AttrID id, int64& value) {
 
 tresult AttributeList::setFloat(AttrID id, double value) {
   if (!id) return kInvalidArgument;
-  mValues[id] = value;
-  return kResultOk;
+  return NoThrow([&] {
+    mValues[id] = value;
+    return kResultOk;
+  });
 }
 
 tresult AttributeList::getFloat(AttrID id, double& value) {
@@ -153,8 +188,10 @@ tresult AttributeList::getFloat(AttrID id, double& value) {
 
 tresult AttributeList::setString(AttrID id, const TChar* string) {
   if (!id || !string) return kInvalidArgument;
-  mValues[id] = std::u16string(string);
-  return kResultOk;
+  return NoThrow([&] {
+    mValues[id] = std::u16string(string);
+    return kResultOk;
+  });
 }
 
 tresult AttributeList::getString(AttrID id, TChar* string, uint32 sizeInBytes) {
@@ -172,8 +209,10 @@ tresult AttributeList::getString(AttrID id, TChar* string, uint32 sizeInBytes) {
 tresult AttributeList::setBinary(AttrID id, const void* data, uint32 sizeInBytes) {
   if (!id || (!data && sizeInBytes)) return kInvalidArgument;
   auto* p = static_cast<const uint8*>(data);
-  mValues[id] = std::vector<uint8>(p, p + sizeInBytes);
-  return kResultOk;
+  return NoThrow([&] {
+    mValues[id] = std::vector<uint8>(p, p + sizeInBytes);
+    return kResultOk;
+  });
 }
 
 tresult AttributeList::getBinary(AttrID id, const void*& data, uint32& sizeInBytes) {

@@ -9,16 +9,16 @@ std::unique_ptr<HostedPlugin> OpenHostedPlugin(const std::string& bundle, double
   if (!h->module) return nullptr;
   h->plugin = Plugin::Create(*h->module, nullptr, error, hostName);
   if (!h->plugin) return nullptr;
-  if (h->plugin->Initialize() != kResultOk) {
-    if (error) *error = "initialize failed";
+  if (h->plugin->Initialize(error) != kResultOk) return nullptr;
+  if (h->plugin->SetBusArrangement(2, 2) != kResultOk) {
+    if (error) *error = "setBusArrangements refused stereo buses";
     return nullptr;
   }
-  h->plugin->SetBusArrangement(2, 2);
   if (h->plugin->Setup(sampleRate, maxBlock, sampleSize) != kResultOk) {
     if (error) *error = "setupProcessing refused";
     return nullptr;
   }
-  h->plugin->SetActive(true);
+  if (h->plugin->SetActive(true, error) != kResultOk) return nullptr;
   return h;
 }
 

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include <vst3/StringConvert.h>
 
 namespace vst3host {
@@ -16,9 +18,10 @@ struct Module::Library {
 std::string Module::BinaryInBundle(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return path;
+  const char* separators = platform::PathSeparators();
   std::string folder = path;
-  while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-  size_t slash = folder.find_last_of("/\\");
+  while (folder.size() > 1 && std::strchr(separators, folder.back())) folder.pop_back();
+  size_t slash = folder.find_last_of(separators);
   std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
   std::string stem = name.size() > 5 && name.compare(name.size() - 5, 5, ".vst3") == 0 ? name.substr(0, name.size() - 5) : name;
   return folder + "/Contents/" + platform::BundleArchFolder() + "/" + stem + platform::BinarySuffix(stem);
@@ -46,12 +49,21 @@ std::unique_ptr<Module> Module::Load(const std::string& path, std::string* error
   return m;
 }
 
-Module::~Module() {
+Module::~Module() { Unload(nullptr); }
+
+bool Module::Unload(std::string* error) {
   mFactory.Reset();
-  if (mLib && mLib->handle) {
-    if (mLib->entered) platform::ExitModule(mLib->handle);
-    platform::CloseLibrary(mLib->handle);
+  if (!mLib || !mLib->handle) return true;
+  bool ok = !mLib->entered || platform::ExitModule(mLib->handle, error);
+  mLib->entered = false;
+  // Unloaded even when the exit function failed; the first failure is the one reported.
+  std::string closing;
+  if (!platform::CloseLibrary(mLib->handle, &closing) && ok) {
+    ok = false;
+    if (error) *error = closing;
   }
+  mLib->handle = nullptr;
+  return ok;
 }
 
 void* Module::Symbol(const char* name) const {
@@ -64,7 +76,15 @@ PFactoryInfo Module::FactoryInfo() const {
   return info;
 }
 
-std::vector<ClassDescription> Module::Classes() const {
+bool Module::FactoryInfo(PFactoryInfo& info, std::string* error) const {
+  info = PFactoryInfo{};
+  const tresult r = mFactory ? mFactory->getFactoryInfo(&info) : kNotInitialized;
+  if (r == kResultOk) return true;
+  if (error) *error = "IPluginFactory::getFactoryInfo failed: " + std::to_string(r);
+  return false;
+}
+
+std::vector<ClassDescription> Module::Classes(std::string* error) const {
   std::vector<ClassDescription> out;
   if (!mFactory) return out;
   auto f2 = QueryInterface<IPluginFactory2>(mFactory.Get());
@@ -101,6 +121,9 @@ std::vector<ClassDescription> Module::Classes() const {
       d.cardinality = c.cardinality;
       d.category = text(c.category, sizeof c.category);
       d.name = text(c.name, sizeof c.name);
+    } else if (error) {
+      *error = "the factory cannot describe class " + std::to_string(i) + " of " + std::to_string(n);
+      return {};
     } else {
       continue;
     }

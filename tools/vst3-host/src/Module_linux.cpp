@@ -30,14 +30,26 @@ bool EnterModule(void* library, std::string* error) {
   return true;
 }
 
-void ExitModule(void* library) {
+bool ExitModule(void* library, std::string* error) {
   using Exit = bool (*)();
-  if (auto exitFn = reinterpret_cast<Exit>(dlsym(library, "ModuleExit"))) exitFn();
+  auto exitFn = reinterpret_cast<Exit>(dlsym(library, "ModuleExit"));
+  if (!exitFn || exitFn()) return true;
+  if (error) *error = "ModuleExit returned false";
+  return false;
 }
 
-void CloseLibrary(void* library) { dlclose(library); }
+bool CloseLibrary(void* library, std::string* error) {
+  if (dlclose(library) == 0) return true;
+  if (error) {
+    const char* e = dlerror();
+    *error = std::string("dlclose failed: ") + (e ? e : "no reason given");
+  }
+  return false;
+}
 
 const char* BundleArchFolder() { return "x86_64-linux"; }
 const char* BinarySuffix(const std::string&) { return ".so"; }
+// A backslash is part of a name here.
+const char* PathSeparators() { return "/"; }
 
 }  // namespace vst3host::platform

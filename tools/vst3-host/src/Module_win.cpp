@@ -31,14 +31,22 @@ bool EnterModule(void* library, std::string* error) {
   return true;
 }
 
-void ExitModule(void* library) {
+bool ExitModule(void* library, std::string* error) {
   using Exit = bool (*)();
-  if (auto exitFn = reinterpret_cast<Exit>(FindSymbol(library, "ExitDll"))) exitFn();
+  auto exitFn = reinterpret_cast<Exit>(FindSymbol(library, "ExitDll"));
+  if (!exitFn || exitFn()) return true;
+  if (error) *error = "ExitDll returned false";
+  return false;
 }
 
-void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+bool CloseLibrary(void* library, std::string* error) {
+  if (FreeLibrary(static_cast<HMODULE>(library))) return true;
+  if (error) *error = "FreeLibrary failed (error " + std::to_string(GetLastError()) + ")";
+  return false;
+}
 
 const char* BundleArchFolder() { return "x86_64-win"; }
 const char* BinarySuffix(const std::string&) { return ".vst3"; }
+const char* PathSeparators() { return "/\\"; }
 
 }  // namespace vst3host::platform

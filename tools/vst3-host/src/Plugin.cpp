@@ -6,9 +6,25 @@
 
 namespace vst3host {
 
+namespace {
+
+// Whether a call's result says it failed; when it does, error names the call and the result.
+bool Failed(tresult r, const char* call, std::string* error) {
+  if (r == kResultOk) return false;
+  if (error) *error = std::string(call) + " failed: " + std::to_string(r);
+  return true;
+}
+
+}  // namespace
+
 std::unique_ptr<Plugin> Plugin::Create(Module& module, const ClassDescription* cls, std::string* error,
                                        const std::string& hostName) {
-  std::vector<ClassDescription> classes = module.Classes();
+  std::string why;
+  std::vector<ClassDescription> classes = module.Classes(&why);
+  if (!why.empty()) {
+    if (error) *error = why;
+    return nullptr;
+  }
   const ClassDescription* chosen = cls;
   if (!chosen) {
     for (const auto& c : classes)
@@ -25,7 +41,11 @@ std::unique_ptr<Plugin> Plugin::Create(Module& module, const ClassDescription* c
   p->mHost = Ptr<HostApplication>::Adopt(new HostApplication(hostName));
   p->mHandler = Ptr<ComponentHandler>::Adopt(new ComponentHandler);
   IPluginFactory* f = module.Factory();
-  if (auto f3 = QueryInterface<IPluginFactory3>(f)) f3->setHostContext(static_cast<IHostApplication*>(p->mHost.Get()));
+  if (auto f3 = QueryInterface<IPluginFactory3>(f)) {
+    if (Failed(f3->setHostContext(static_cast<IHostApplication*>(p->mHost.Get())), "IPluginFactory3::setHostContext",
+               error))
+      return nullptr;
+  }
   tresult r = f->createInstance(chosen->cid.Data(), IComponent::iid.Data(), p->mComponent.OutVoid());
   if (r != kResultOk || !p->mComponent) {
     if (error) *error = "createInstance(IComponent) failed: " + std::to_string(r);
@@ -36,49 +56,75 @@ std::unique_ptr<Plugin> Plugin::Create(Module& module, const ClassDescription* c
     if (error) *error = "component has no IAudioProcessor";
     return nullptr;
   }
-  // A single-component plug-in answers IEditController itself; otherwise create its controller class.
+  // A single-component plug-in answers IEditController itself; otherwise create its controller class. A
+  // component that names no controller class has none.
   p->mController = QueryInterface<IEditController>(p->mComponent.Get());
   if (!p->mController) {
     p->mSingle = false;
     char cid[16];
-    if (p->mComponent->getControllerClassId(cid) == kResultOk)
-      f->createInstance(cid, IEditController::iid.Data(), p->mController.OutVoid());
+    if (p->mComponent->getControllerClassId(cid) == kResultOk) {
+      r = f->createInstance(cid, IEditController::iid.Data(), p->mController.OutVoid());
+      if (r != kResultOk || !p->mController) {
+        if (error) *error = "createInstance(IEditController) failed: " + std::to_string(r);
+        return nullptr;
+      }
+    }
   }
   return p;
 }
 
 Plugin::~Plugin() {
   if (mActive) SetActive(false);
-  if (mInitialized) {
-    if (mController) {
-      mController->setComponentHandler(nullptr);
-      if (!mSingle) mController->terminate();
-    }
-    if (mComponent) mComponent->terminate();
-  }
+  Terminate();
   mController.Reset();
   mProcessor.Reset();
   mComponent.Reset();
 }
 
-tresult Plugin::Initialize() {
+tresult Plugin::Initialize(std::string* error) {
   FUnknown* context = static_cast<IHostApplication*>(mHost.Get());
   tresult r = mComponent->initialize(context);
-  if (r != kResultOk) return r;
+  if (Failed(r, "IComponent::initialize", error)) return r;
   mInitialized = true;
   if (mController && !mSingle) {
-    if (mController->initialize(context) != kResultOk) mController.Reset();
+    r = mController->initialize(context);
+    if (Failed(r, "IEditController::initialize", error)) return r;
+    mControllerInitialized = true;
   }
-  if (mController) mController->setComponentHandler(mHandler.Get());
+  if (mController) {
+    r = mController->setComponentHandler(mHandler.Get());
+    if (Failed(r, "IEditController::setComponentHandler", error)) return r;
+    mHandlerSet = true;
+  }
   // Hosts activate the default-active buses; do the same so a plug-in that waits for it gets it.
   for (MediaType t : {kAudio, kEvent})
     for (BusDirection d : {kInput, kOutput})
       for (int32 i = 0, n = mComponent->getBusCount(t, d); i < n; ++i) {
         BusInfo info{};
-        if (mComponent->getBusInfo(t, d, i, info) == kResultOk && (info.flags & BusInfo::kDefaultActive))
-          mComponent->activateBus(t, d, i, 1);
+        r = mComponent->getBusInfo(t, d, i, info);
+        if (Failed(r, "IComponent::getBusInfo", error)) return r;
+        if (!(info.flags & BusInfo::kDefaultActive)) continue;
+        r = mComponent->activateBus(t, d, i, 1);
+        if (Failed(r, "IComponent::activateBus", error)) return r;
       }
   return kResultOk;
+}
+
+tresult Plugin::Terminate(std::string* error) {
+  if (!mInitialized) return kResultOk;
+  mInitialized = false;
+  // Every step is taken whatever the one before returned: a plug-in half torn down is worse than one that
+  // complained. The first failure is the one reported.
+  tresult first = kResultOk;
+  auto note = [&](tresult r, const char* call) {
+    if (first == kResultOk && Failed(r, call, error)) first = r;
+  };
+  if (mController && mHandlerSet)
+    note(mController->setComponentHandler(nullptr), "IEditController::setComponentHandler");
+  if (mController && mControllerInitialized) note(mController->terminate(), "IEditController::terminate");
+  note(mComponent->terminate(), "IComponent::terminate");
+  mHandlerSet = mControllerInitialized = false;
+  return first;
 }
 
 tresult Plugin::SetBusArrangement(int32 inChannels, int32 outChannels) {
@@ -95,17 +141,27 @@ tresult Plugin::Setup(double sampleRate, int32 maxBlock, int32 sampleSize, int32
   return r;
 }
 
-tresult Plugin::SetActive(bool on) {
-  tresult r = kResultOk;
+tresult Plugin::SetActive(bool on, std::string* error) {
+  // A processor that needs no word of it answers setProcessing with kNotImplemented: no failure.
+  auto setProcessing = [&](TBool state) {
+    const tresult r = mProcessor->setProcessing(state);
+    return r == kNotImplemented ? kResultOk : r;
+  };
   if (on) {
-    r = mComponent->setActive(1);
-    mProcessor->setProcessing(1);
-  } else {
-    mProcessor->setProcessing(0);
-    r = mComponent->setActive(0);
+    const tresult r = mComponent->setActive(1);
+    if (Failed(r, "IComponent::setActive(true)", error)) return r;
+    mActive = true;
+    const tresult processing = setProcessing(1);
+    Failed(processing, "IAudioProcessor::setProcessing(true)", error);
+    return processing;
   }
-  mActive = on;
-  return r;
+  // Both are asked whatever the first says; the first failure is the one reported.
+  const tresult processing = setProcessing(0);
+  const tresult active = mComponent->setActive(0);
+  mActive = false;
+  if (Failed(processing, "IAudioProcessor::setProcessing(false)", error)) return processing;
+  Failed(active, "IComponent::setActive(false)", error);
+  return active;
 }
 
 tresult Plugin::ProcessBlock(void* const* in, int32 inChannels, void* const* out, int32 outChannels, int32 n,
@@ -162,7 +218,9 @@ bool Plugin::RenderAny(const std::vector<std::vector<T>>& in, std::vector<std::v
   std::vector<std::vector<float>> in32(convert && !wide ? in.size() : 0, std::vector<float>(static_cast<size_t>(block)));
   std::vector<std::vector<float>> out32(convert && !wide ? out.size() : 0, std::vector<float>(static_cast<size_t>(block)));
   std::vector<void*> inPtr(in.size()), outPtr(out.size());
-  ParameterChanges changes(static_cast<int32>(std::max<size_t>(points.size(), 1)), 16);
+  // Room for every point in one queue: a point that found none would be dropped unseen.
+  const auto room = static_cast<int32>(std::max<size_t>(points.size(), 1));
+  ParameterChanges changes(room, room);
   ProcessContext ctx{};
   ctx.sampleRate = mSetup.sampleRate;
   ctx.tempo = 120.0;
@@ -176,7 +234,7 @@ bool Plugin::RenderAny(const std::vector<std::vector<T>>& in, std::vector<std::v
     changes.Clear();
     while (nextPoint < sorted.size() && sorted[nextPoint].frame < pos + n) {
       const ParamPoint& p = sorted[nextPoint++];
-      changes.Add(p.id, static_cast<int32>(std::max<int64>(0, p.frame - pos)), p.value);
+      if (!changes.Add(p.id, static_cast<int32>(std::max<int64>(0, p.frame - pos)), p.value)) return false;
     }
     ctx.state = ProcessContext::kPlaying | ProcessContext::kProjectTimeMusicValid | ProcessContext::kTempoValid |
                 ProcessContext::kTimeSigValid;
@@ -218,29 +276,32 @@ template bool Plugin::RenderAny(const std::vector<std::vector<float>>&, std::vec
 template bool Plugin::RenderAny(const std::vector<std::vector<double>>&, std::vector<std::vector<double>>&, int32,
                                 const std::vector<ParamPoint>&);
 
-bool Plugin::GetState(std::vector<uint8>& out) {
+bool Plugin::GetState(std::vector<uint8>& out, std::string* error) {
   auto stream = Ptr<MemoryStream>::Adopt(new MemoryStream);
-  if (mComponent->getState(stream.Get()) != kResultOk) return false;
+  if (Failed(mComponent->getState(stream.Get()), "IComponent::getState", error)) return false;
   out = stream->Bytes();
   return true;
 }
 
-bool Plugin::SetState(const std::vector<uint8>& data) {
+bool Plugin::SetState(const std::vector<uint8>& data, std::string* error) {
   auto stream = Ptr<MemoryStream>::Adopt(new MemoryStream(data));
-  if (mComponent->setState(stream.Get()) != kResultOk) return false;
+  if (Failed(mComponent->setState(stream.Get()), "IComponent::setState", error)) return false;
   if (mController) {
+    // A controller that does not follow the component's state says so with kNotImplemented: no failure.
     auto again = Ptr<MemoryStream>::Adopt(new MemoryStream(data));
-    mController->setComponentState(again.Get());
+    const tresult r = mController->setComponentState(again.Get());
+    if (r != kNotImplemented && Failed(r, "IEditController::setComponentState", error)) return false;
   }
   return true;
 }
 
-std::vector<ParameterInfo> Plugin::Parameters() {
+std::vector<ParameterInfo> Plugin::Parameters(std::string* error) {
   std::vector<ParameterInfo> out;
   if (!mController) return out;
   for (int32 i = 0, n = mController->getParameterCount(); i < n; ++i) {
     ParameterInfo info{};
-    if (mController->getParameterInfo(i, info) == kResultOk) out.push_back(info);
+    if (Failed(mController->getParameterInfo(i, info), "IEditController::getParameterInfo", error)) return out;
+    out.push_back(info);
   }
   return out;
 }

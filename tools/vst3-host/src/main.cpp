@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -107,78 +108,68 @@ std::string Hex(const vst3::Uid& u) {
   return buf;
 }
 
-int Run(int argc, char** argv) {
-  const std::unique_ptr<Options> opt = ParseOptions(argc, argv);
-  if (!opt) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  const double rate = opt->rate;
-  const int block = opt->block;
+// Every failure of a step below ends the run through this: RunTool reports it as "vst3-host: <what>", exit 1.
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
 
+// Loads the module and lists its factory and classes.
+std::unique_ptr<Module> LoadModule(const Options& opt) {
   std::string error;
-  auto module = Module::Load(opt->path, &error);
-  if (!module) {
-    std::fprintf(stderr, "load failed: %s\n", error.c_str());
-    return 1;
-  }
-  vst3::PFactoryInfo fi = module->FactoryInfo();
+  auto module = Module::Load(opt.path, &error);
+  if (!module) Fail("load failed: " + error);
+  vst3::PFactoryInfo fi{};
+  if (!module->FactoryInfo(fi, &error)) Fail(error);
   std::printf("binary: %s\nfactory: vendor \"%s\" url \"%s\" email \"%s\" flags %d\n", module->BinaryPath().c_str(),
               fi.vendor, fi.url, fi.email, fi.flags);
-  for (const auto& c : module->Classes())
+  const std::vector<ClassDescription> classes = module->Classes(&error);
+  if (!error.empty()) Fail(error);
+  for (const auto& c : classes)
     std::printf("class: %s \"%s\" category \"%s\" sub \"%s\" vendor \"%s\" version \"%s\" sdk \"%s\" flags %u\n",
                 Hex(c.cid).c_str(), c.name.c_str(), c.category.c_str(), c.subCategories.c_str(), c.vendor.c_str(),
                 c.version.c_str(), c.sdkVersion.c_str(), c.classFlags);
+  return module;
+}
 
-  auto plugin = Plugin::Create(*module, nullptr, &error, opt->hostName);
-  if (!plugin) {
-    std::fprintf(stderr, "create failed: %s\n", error.c_str());
-    return 1;
-  }
-  if (plugin->Initialize() != vst3::kResultOk) {
-    std::fprintf(stderr, "initialize failed\n");
-    return 1;
-  }
-  for (const auto& p : plugin->Parameters())
+// Creates and initialises the first audio effect, lists its parameters, gives it stereo buses (listed as it
+// then has them) and sets up processing.
+std::unique_ptr<Plugin> PreparePlugin(Module& module, const Options& opt) {
+  std::string error;
+  auto plugin = Plugin::Create(module, nullptr, &error, opt.hostName);
+  if (!plugin) Fail("create failed: " + error);
+  if (plugin->Initialize(&error) != vst3::kResultOk) Fail("initialize failed: " + error);
+  const std::vector<vst3::ParameterInfo> params = plugin->Parameters(&error);
+  if (!error.empty()) Fail(error);
+  for (const auto& p : params)
     std::printf("param: %u \"%s\" units \"%s\" steps %d default %.6f flags %d unit %d\n", p.id,
                 vst3::ToUtf8(p.title, 128).c_str(), vst3::ToUtf8(p.units, 128).c_str(), p.stepCount,
                 p.defaultNormalizedValue, p.flags, p.unitId);
+  const vst3::tresult arranged = plugin->SetBusArrangement(2, 2);
+  if (arranged != vst3::kResultOk)
+    Fail("IAudioProcessor::setBusArrangements refused stereo buses: " + std::to_string(arranged));
   for (vst3::BusDirection d : {vst3::kInput, vst3::kOutput})
     for (int i = 0, n = plugin->Component()->getBusCount(vst3::kAudio, d); i < n; ++i) {
       vst3::BusInfo b{};
-      plugin->Component()->getBusInfo(vst3::kAudio, d, i, b);
+      const vst3::tresult r = plugin->Component()->getBusInfo(vst3::kAudio, d, i, b);
+      if (r != vst3::kResultOk) Fail("IComponent::getBusInfo failed: " + std::to_string(r));
       std::printf("bus: %s %d \"%s\" channels %d type %d flags %u\n", d == vst3::kInput ? "in" : "out", i,
                   vst3::ToUtf8(b.name, 128).c_str(), b.channelCount, b.busType, b.flags);
     }
+  const vst3::tresult setup = plugin->Setup(opt.rate, opt.block, opt.wide ? vst3::kSample64 : vst3::kSample32);
+  if (setup != vst3::kResultOk) Fail("setupProcessing refused: " + std::to_string(setup));
+  return plugin;
+}
 
-  plugin->SetBusArrangement(2, 2);
-  int sampleSize = opt->wide ? vst3::kSample64 : vst3::kSample32;
-  if (plugin->Setup(rate, block, sampleSize) != vst3::kResultOk) {
-    std::fprintf(stderr, "setupProcessing refused\n");
-    return 1;
-  }
-
-  // The state file goes to a temporary first and replaces its target only once the whole run has passed;
-  // opened now, so a target that cannot be written stops the tool before it renders, and an interruption
-  // from here on removes the temporary.
-  cli::OutputSet outputs;
-  FILE* stateOut = nullptr;
-  if (!opt->stateFile.empty() && !(stateOut = outputs.Open(opt->stateFile, false, error))) {
-    std::fprintf(stderr, "vst3-host: %s\n", error.c_str());
-    return 1;
-  }
-
-  plugin->SetActive(true);
-  auto frames = static_cast<size_t>(rate * opt->seconds);
+// Activates the plug-in, renders the test signal (two sines) with the parameter changes asked for, prints what
+// came out and deactivates it. A sample that is not finite fails the run.
+void RenderTestSignal(Plugin& plugin, const Options& opt) {
+  std::string error;
+  if (plugin.SetActive(true, &error) != vst3::kResultOk) Fail("activation failed: " + error);
+  const auto frames = static_cast<size_t>(opt.rate * opt.seconds);
   std::vector<std::vector<float>> in(2, std::vector<float>(frames)), out(2);
   for (size_t i = 0; i < frames; ++i) {
-    in[0][i] = static_cast<float>(0.25 * std::sin(6.283185307179586 * 220.0 * static_cast<double>(i) / rate));
-    in[1][i] = static_cast<float>(0.25 * std::sin(6.283185307179586 * 330.0 * static_cast<double>(i) / rate));
+    in[0][i] = static_cast<float>(0.25 * std::sin(6.283185307179586 * 220.0 * static_cast<double>(i) / opt.rate));
+    in[1][i] = static_cast<float>(0.25 * std::sin(6.283185307179586 * 330.0 * static_cast<double>(i) / opt.rate));
   }
-  if (!plugin->Render(in, out, block, opt->points)) {
-    std::fprintf(stderr, "process failed\n");
-    return 1;
-  }
+  if (!plugin.Render(in, out, opt.block, opt.points)) Fail("process failed");
   double peak = 0, sum = 0;
   bool finite = true;
   for (const auto& ch : out)
@@ -188,29 +179,58 @@ int Run(int argc, char** argv) {
       sum += static_cast<double>(v) * v;
     }
   std::printf("render: frames %zu peak %.6f rms %.6f finite %d latency %u\n", frames, peak,
-              std::sqrt(sum / static_cast<double>(2 * frames)), finite ? 1 : 0, plugin->Processor()->getLatencySamples());
-  plugin->SetActive(false);
-  if (!finite) return 1;
+              std::sqrt(sum / static_cast<double>(2 * frames)), finite ? 1 : 0,
+              plugin.Processor()->getLatencySamples());
+  if (plugin.SetActive(false, &error) != vst3::kResultOk) Fail("deactivation failed: " + error);
+  if (!finite) Fail("the render produced a sample that is not finite");
+}
 
-  if (opt->state) {
-    std::vector<vst3::uint8> saved, again;
-    if (!plugin->GetState(saved) || !plugin->SetState(saved) || !plugin->GetState(again)) {
-      std::fprintf(stderr, "state round trip failed\n");
-      return 1;
-    }
-    std::printf("state: %zu bytes, round trip %s\n", saved.size(), saved == again ? "identical" : "DIFFERS");
-    if (saved != again) return 1;
-    if (stateOut && !saved.empty() && std::fwrite(saved.data(), 1, saved.size(), stateOut) != saved.size()) {
-      std::fprintf(stderr, "vst3-host: cannot write '%s': %s\n", opt->stateFile.c_str(), std::strerror(errno));
-      return 1;
-    }
-  }
+// Saves the state, restores it and saves it again: both saves must be the same bytes, which go to stateOut
+// when given.
+void RoundTripState(Plugin& plugin, const Options& opt, FILE* stateOut) {
+  std::vector<vst3::uint8> saved, again;
+  std::string error;
+  if (!plugin.GetState(saved, &error) || !plugin.SetState(saved, &error) || !plugin.GetState(again, &error))
+    Fail("state round trip failed: " + error);
+  std::printf("state: %zu bytes, round trip %s\n", saved.size(), saved == again ? "identical" : "DIFFERS");
+  if (saved != again) Fail("the state saved after restoring it differs");
+  if (stateOut && !saved.empty() && std::fwrite(saved.data(), 1, saved.size(), stateOut) != saved.size())
+    Fail("cannot write '" + opt.stateFile + "': " + std::strerror(errno));
+}
+
+// Terminates and releases the plug-in, then unloads the module.
+void Unload(std::unique_ptr<Plugin>& plugin, std::unique_ptr<Module>& module) {
+  std::string error;
+  if (plugin->Terminate(&error) != vst3::kResultOk) Fail("terminate failed: " + error);
   plugin.reset();
+  if (!module->Unload(&error)) Fail("unloading the module failed: " + error);
   module.reset();
+}
+
+int Run(int argc, char** argv) {
+  const std::unique_ptr<Options> opt = ParseOptions(argc, argv);
+  if (!opt) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  std::unique_ptr<Module> module = LoadModule(*opt);
+  std::unique_ptr<Plugin> plugin = PreparePlugin(*module, *opt);
+
+  // The state file goes to a temporary first and replaces its target only once the whole run has passed;
+  // opened now, so a target that cannot be written stops the tool before it renders, and an interruption
+  // from here on removes the temporary.
+  cli::OutputSet outputs;
+  std::string error;
+  FILE* stateOut = nullptr;
+  if (!opt->stateFile.empty() && !(stateOut = outputs.Open(opt->stateFile, false, error))) Fail(error);
+
+  RenderTestSignal(*plugin, *opt);
+  if (opt->state) RoundTripState(*plugin, *opt, stateOut);
+  Unload(plugin, module);
   // Only now, with every step passed and the module unloaded, does the state file replace its target.
-  if (stateOut && !outputs.Commit(error)) {
-    std::fprintf(stderr, "vst3-host: %s\n", error.c_str());
-    return 1;
+  if (stateOut) {
+    if (!outputs.Commit(error)) Fail(error);
+    cli::OutputsWritten();
   }
   std::printf("vst3-host: ok\n");
   return 0;

@@ -42,6 +42,7 @@ class PropertyMapRecord : public AAX_IPropertyMap {
   AAX_Result AddProperty(AAX_EProperty property, AAX_CPropertyValue value) override;
   // In the order added.
   std::vector<std::pair<int32_t, int32_t>> entries;
+  int lost = 0;  // calls the host could not record (out of memory)
   std::optional<int32_t> Find(int32_t property) const;
 };
 
@@ -71,6 +72,7 @@ class ComponentRecord : public AAX_IComponentDescriptor {
   std::vector<std::unique_ptr<PropertyMapRecord>> maps;
   // Calls refused because they repeated a field or gave nonsense.
   int refused = 0;
+  int lost = 0;  // calls the host could not record (out of memory)
 
  private:
   AAX_Result Add(FieldRecord field);
@@ -89,6 +91,7 @@ class EffectRecord : public AAX_IEffectDescriptor {
   std::vector<ComponentRecord*> components;  // added ones, in order
   std::map<AAX_CProcPtrID, AAX_CProcPtr> procs;
   std::vector<std::unique_ptr<ComponentRecord>> made;
+  int lost = 0;  // calls the host could not record (out of memory)
 };
 
 class RecordingCollection : public AAX_ICollection {
@@ -107,6 +110,10 @@ class RecordingCollection : public AAX_ICollection {
   std::vector<std::unique_ptr<EffectRecord>> made;
   // When set, NewDescriptor fails, as a host out of memory would.
   bool refuseDescriptors = false;
+  int lost = 0;  // calls the host could not record (out of memory)
+  // Every call of the description, at every level, that the host could not record: when any, what was
+  // recorded is not what the module described.
+  int LostCalls() const;
 
   const EffectRecord* Effect(const std::string& id) const;
 };

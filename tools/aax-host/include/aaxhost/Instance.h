@@ -68,12 +68,20 @@ class Instance : public AAX_IController, public AAX_IAutomationDelegate {
   int InputChannels() const { return AAX_STEM_FORMAT_CHANNEL_COUNT(mInputStem); }
   int OutputChannels() const { return AAX_STEM_FORMAT_CHANNEL_COUNT(mOutputStem); }
 
+  // Uninitializes and destroys the parameters (the GUI first), as the destructor does when this was not
+  // called; the result of Uninitialize (or of the GUI's).
+  AAX_Result Close();
+
   // ---- Main thread ----
-  std::vector<std::string> ParameterIds() const;
+  // Every parameter's identifier; with error given, a count or an identifier the plug-in cannot give ends
+  // the list empty, with the reason there.
+  std::vector<std::string> ParameterIds(std::string* error = nullptr) const;
   // Host automation: the value update, then a coefficient generation (as a host sends them).
   AAX_Result Automate(const std::string& id, double normalized);
   double Normalized(const std::string& id) const;
   std::string ValueText(const std::string& id) const;
+  // The same, checked.
+  AAX_Result ValueText(const std::string& id, std::string& text) const;
   AAX_Result Timer() { return mParams->TimerWakeup(); }
   AAX_Result Notify(AAX_CTypeID type, const void* data, uint32_t size) { return mParams->NotificationReceived(type, data, size); }
   AAX_Result NotifyTrackName(const std::string& name);
@@ -83,14 +91,17 @@ class Instance : public AAX_IController, public AAX_IAutomationDelegate {
   AAX_Result LoadChunkRecord(const AAX_SPlugInChunk* chunk, AAX_CTypeID chunkId);
   AAX_Result CompareChunk(const std::vector<uint8_t>& data, AAX_CTypeID chunkId, bool* equal);
   AAX_CTypeID ChunkId() const;
+  AAX_Result ChunkId(AAX_CTypeID& id) const;
 
   // GUI: created through the effect's GUI procedure and initialised; open attaches a container.
   AAX_Result CreateGUI();
   AAX_Result OpenEditor(ViewContainer& container);
   AAX_Result CloseEditor();
   AAX_Point ViewSize();
+  AAX_Result ViewSize(AAX_Point& size);
   AAX_IEffectGUI* GUI() const { return mGUI; }
-  void DestroyGUI();
+  // Uninitializes and destroys the GUI; the result of its Uninitialize.
+  AAX_Result DestroyGUI();
 
   // ---- Render thread ----
   // One render call of n frames; in and out hold one pointer per channel of the component. Moves the
@@ -126,7 +137,11 @@ class Instance : public AAX_IController, public AAX_IAutomationDelegate {
     AAX_ITransport* transport = nullptr;
     AAX_CMidiStream* GetNodeBuffer() override { return &stream; }
     AAX_Result PostMIDIPacket(AAX_CMidiPacket* p) override {
-      if (p) posted.push_back(*p);
+      try {
+        if (p) posted.push_back(*p);
+      } catch (...) {
+        return AAX_ERROR_UNKNOWN_EXCEPTION;  // nothing is thrown into the plug-in
+      }
       return AAX_SUCCESS;
     }
     AAX_ITransport* GetTransport() override { return transport; }
@@ -134,6 +149,7 @@ class Instance : public AAX_IController, public AAX_IAutomationDelegate {
 
   Instance() = default;
   bool BuildRecord(std::string* error);
+  AAX_Result Log(const char* what, const char* id, const char* value);
 
   const ComponentRecord* mComponent = nullptr;
   const EffectRecord* mEffect = nullptr;

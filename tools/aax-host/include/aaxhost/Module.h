@@ -15,7 +15,8 @@
 
 namespace aaxhost {
 
-// Records the module's assertion reports ("file(line): condition").
+// Records the module's assertion reports ("file(line): condition"). A report that could not be kept for want
+// of memory is still counted, as "an assertion whose report was lost".
 class HostServices : public AAX_IHostServices {
  public:
   AAX_Result HandleAssertFailure(const char* file, int32_t line, const char* condition) override;
@@ -24,6 +25,7 @@ class HostServices : public AAX_IHostServices {
  private:
   mutable std::mutex mMutex;
   std::vector<std::string> mReports;
+  int mLost = 0;
 };
 
 class Module {
@@ -43,6 +45,9 @@ class Module {
   void* Symbol(const char* name) const;
   // ACFCanUnloadNow: true when the module holds no objects.
   bool CanUnloadNow() const;
+  // Calls ACFShutdown and unloads the binary, as the destructor does; false with the reason when either
+  // failed. Called at most once.
+  bool Unload(std::string* error);
   AAX_Result RegisterComponent(uint32_t index);
   AAX_Result GetClassFactory(uint32_t classId, void** factory);
 
@@ -69,9 +74,11 @@ class Module {
 namespace platform {
 void* OpenLibrary(const std::string& path, std::string* error);
 void* FindSymbol(void* library, const char* name);
-void CloseLibrary(void* library);
+bool CloseLibrary(void* library, std::string* error);
 const char* BundleArchFolder();
 const char* BinarySuffix();
+// The characters that separate folders in a path here.
+const char* PathSeparators();
 }  // namespace platform
 
 }  // namespace aaxhost

@@ -19,11 +19,17 @@ struct UsageError {
 //   std::bad_alloc       "out of memory"; exit 1
 //   std::exception       what() as it is; exit 1
 //   anything else        "an unexpected failure"; exit 1
-// run's own outputs are gone by then: an OutputSet in run removes its temporaries as it unwinds.
+// run's own outputs are gone by then: an OutputSet in run removes its temporaries as it unwinds. Once run
+// has said OutputsWritten, they stand for good, and the line says so: "out of memory after the outputs were
+// written", what() followed by " (after the outputs were written)".
 int RunTool(const char* tool, int argc, char** argv, int (*run)(int, char**), const char* usage = nullptr);
 
 // Says something the user should know of a run that goes on (or succeeded): one line on standard error,
 // "<tool>: " and then what, the tool's name being the one RunTool was given. Allocates nothing.
 void Notice(const char* what);
+
+// Called by a tool's run once its outputs have replaced their targets (OutputSet::Commit succeeded): a
+// failure after it no longer leaves the targets as they were.
+void OutputsWritten();
 
 }  // namespace cli

@@ -90,7 +90,8 @@ class AttributeList : public FObject, public IAttributeList {
   tresult getBinary(AttrID id, const void*& data, uint32& sizeInBytes) override;
 
  private:
-  std::map<std::string, std::variant<int64, double, std::u16string, std::vector<uint8>>> mValues;
+  // Transparent: a look-up by the plug-in's identifier makes no string (and so cannot run out of memory).
+  std::map<std::string, std::variant<int64, double, std::u16string, std::vector<uint8>>, std::less<>> mValues;
 };
 
 class Message : public FObject, public IMessage {
@@ -100,7 +101,14 @@ class Message : public FObject, public IMessage {
   uint32 addRef() override { return AddRefImpl(); }
   uint32 release() override { return ReleaseImpl(); }
   FIDString getMessageID() override { return mId.c_str(); }
-  void setMessageID(FIDString id) override { mId = id ? id : ""; }
+  // Out of memory, the message is left without an identifier, which the plug-in sees as none.
+  void setMessageID(FIDString id) override {
+    try {
+      mId = id ? id : "";
+    } catch (...) {
+      mId.clear();
+    }
+  }
   IAttributeList* getAttributes() override { return mAttributes.Get(); }
 
  private:

@@ -35,8 +35,14 @@ class Module {
   // An exported symbol of the module; null when it has none.
   void* Symbol(const char* name) const;
   vst3::PFactoryInfo FactoryInfo() const;
-  // Class descriptions, from the richest factory interface the module offers.
-  std::vector<ClassDescription> Classes() const;
+  // The same, checked: false with the reason when the factory does not give it.
+  bool FactoryInfo(vst3::PFactoryInfo& info, std::string* error) const;
+  // Class descriptions, from the richest factory interface the module offers. A class the factory cannot
+  // describe ends the list: with error given, it then holds the reason and the list is empty.
+  std::vector<ClassDescription> Classes(std::string* error = nullptr) const;
+  // Releases the factory, calls the exit function and unloads the binary, as the destructor does; false with
+  // the reason when the exit function or the unloading failed. Called at most once.
+  bool Unload(std::string* error);
 
   // The binary inside a bundle for this platform; the path itself when it is not a folder.
   static std::string BinaryInBundle(const std::string& path);
@@ -54,10 +60,12 @@ namespace platform {
 void* OpenLibrary(const std::string& path, std::string* error);
 void* FindSymbol(void* library, const char* name);
 bool EnterModule(void* library, std::string* error);
-void ExitModule(void* library);
-void CloseLibrary(void* library);
+bool ExitModule(void* library, std::string* error);
+bool CloseLibrary(void* library, std::string* error);
 const char* BundleArchFolder();
 const char* BinarySuffix(const std::string& bundleStem);
+// The characters that separate folders in a path here.
+const char* PathSeparators();
 }  // namespace platform
 
 }  // namespace vst3host

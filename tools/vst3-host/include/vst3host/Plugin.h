@@ -27,29 +27,38 @@ class Plugin {
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;
 
-  // initialize on the component (and on a separate controller), then the component handler.
-  tresult Initialize();
+  // The calls below that take an error name the call of the plug-in that failed there (with its result).
+
+  // initialize on the component (and on a separate controller), then the component handler, then the
+  // default-active buses activated.
+  tresult Initialize(std::string* error = nullptr);
   // setBusArrangements with one main bus per direction of the given channel counts (0: no bus).
   tresult SetBusArrangement(int32 inChannels, int32 outChannels);
   tresult Setup(double sampleRate, int32 maxBlock, int32 sampleSize = kSample32, int32 processMode = kRealtime);
   // setActive and setProcessing together, in the order hosts use.
-  tresult SetActive(bool on);
+  tresult SetActive(bool on, std::string* error = nullptr);
+  // Takes the component handler back and terminates the controller and the component, as a host does before
+  // it releases them; the destructor does it (unchecked) when this was not called.
+  tresult Terminate(std::string* error = nullptr);
 
   // One process call of n frames. in/out hold one pointer per channel of the main buses.
   tresult ProcessBlock(void* const* in, int32 inChannels, void* const* out, int32 outChannels, int32 n,
                        IParameterChanges* changes, ProcessContext* context, IEventList* events = nullptr);
   // Renders whole buffers in blocks of at most `block` frames, each point applied in the block that holds
-  // its frame. Transport runs from 0 at 120 BPM. Buffers are float unless Setup chose 64-bit samples.
+  // its frame. Transport runs from 0 at 120 BPM. Buffers are float unless Setup chose 64-bit samples. False
+  // when a process call fails.
   bool Render(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out, int32 block,
               const std::vector<ParamPoint>& points = {});
   bool Render(const std::vector<std::vector<double>>& in, std::vector<std::vector<double>>& out, int32 block,
               const std::vector<ParamPoint>& points = {});
 
   // Component state (what a host saves with its project); the controller is told with setComponentState.
-  bool GetState(std::vector<uint8>& out);
-  bool SetState(const std::vector<uint8>& data);
+  bool GetState(std::vector<uint8>& out, std::string* error = nullptr);
+  bool SetState(const std::vector<uint8>& data, std::string* error = nullptr);
 
-  std::vector<ParameterInfo> Parameters();
+  // Every parameter the controller describes; a description it cannot give ends the list, with the reason in
+  // error.
+  std::vector<ParameterInfo> Parameters(std::string* error = nullptr);
   // Sets a value on the controller side, as a host does after automation or a user edit.
   tresult SetParamNormalized(ParamID id, ParamValue v);
 
@@ -73,6 +82,8 @@ class Plugin {
   Ptr<IEditController> mController;
   bool mSingle = true;
   bool mInitialized = false;
+  bool mControllerInitialized = false;  // a separate controller's own initialize
+  bool mHandlerSet = false;
   bool mActive = false;
   ProcessSetup mSetup{kRealtime, kSample32, 512, 44100.0};
 };
