@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <random>
 #include <string>
 
 #include <aaxhost/Instance.h>
@@ -18,6 +16,7 @@
 #include <aaxhost/Window.h>
 
 #include "../../framework/StateLimits.h"
+#include "../support/BackslashBundle.h"
 
 using namespace aaxhost;
 
@@ -35,19 +34,9 @@ using Channels = std::vector<std::vector<float>>;
 // The binary is named after the bundle folder's last component: the path splits at '/' alone where a backslash
 // is part of a name (POSIX), at '/' and '\\' on Windows.
 TEST(AaxHostModule, TheBinaryIsNamedAfterTheBundlesLastComponent) {
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / ("tp-aax-bundle-" + std::to_string(std::random_device{}()));
-  const fs::path bundle = folder / "a\\b.aaxplugin";  // on Windows the folder b.aaxplugin inside a
-  fs::create_directories(bundle);
-  const std::string path = bundle.string();
-#ifdef _WIN32
-  const std::string stem = "b";
-#else
-  const std::string stem = "a\\b";
-#endif
-  EXPECT_EQ(Module::BinaryInBundle(path),
-            path + "/Contents/" + platform::BundleArchFolder() + "/" + stem + platform::BinarySuffix());
-  fs::remove_all(folder);
+  const BackslashBundle bundle(".aaxplugin");
+  EXPECT_EQ(Module::BinaryInBundle(bundle.path),
+            bundle.path + "/Contents/" + platform::BundleArchFolder() + "/" + bundle.stem + platform::BinarySuffix());
 }
 
 class AaxModule : public ::testing::Test {

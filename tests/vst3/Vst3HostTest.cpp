@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <random>
 #include <string>
 
 #include <vst3host/HostedPlugin.h>
+
+#include "../support/BackslashBundle.h"
 
 using namespace vst3host;
 
@@ -18,19 +18,9 @@ const char* kBundle = "Vst3TestGain.vst3";
 // The binary is named after the bundle folder's last component: the path splits at '/' alone where a backslash
 // is part of a name (POSIX), at '/' and '\\' on Windows.
 TEST(Vst3Host, TheBinaryIsNamedAfterTheBundlesLastComponent) {
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / ("tp-vst3-bundle-" + std::to_string(std::random_device{}()));
-  const fs::path bundle = folder / "a\\b.vst3";  // on Windows the folder b.vst3 inside a
-  fs::create_directories(bundle);
-  const std::string path = bundle.string();
-#ifdef _WIN32
-  const std::string stem = "b";
-#else
-  const std::string stem = "a\\b";
-#endif
-  EXPECT_EQ(Module::BinaryInBundle(path),
-            path + "/Contents/" + platform::BundleArchFolder() + "/" + stem + platform::BinarySuffix(stem));
-  fs::remove_all(folder);
+  const BackslashBundle bundle(".vst3");
+  EXPECT_EQ(Module::BinaryInBundle(bundle.path),
+            bundle.path + "/Contents/" + platform::BundleArchFolder() + "/" + bundle.stem + platform::BinarySuffix(bundle.stem));
 }
 
 TEST(Vst3Host, LoadsTheBundleAndListsItsClasses) {
