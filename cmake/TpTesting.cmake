@@ -4,6 +4,8 @@ set(TP_TEST_SETTINGS ${CMAKE_BINARY_DIR}/test-settings)
 file(MAKE_DIRECTORY ${TP_TEST_SETTINGS})
 set(TP_SETTINGS_ENV XDG_CONFIG_HOME=${TP_TEST_SETTINGS})
 
+include(TpGtestSkip)
+
 # Where the test programs write their reports (GoogleTest's XML, one file per program, rewritten each run).
 set(TP_TEST_REPORTS ${CMAKE_BINARY_DIR}/test-reports)
 
@@ -41,19 +43,18 @@ function(tp_add_gtest)
   endif()
   # Each program reports its cases, the reasons of those that skipped included, in a file named after its test
   # in the build's test-reports/gtest/ (tools/run-tests.sh lists the skipped ones). The path is relative to
-  # the test's working folder: GoogleTest built for Windows would append a path from the root ("/work/...") to
+  # the test's working folder: GoogleTest built for Windows would append a path from the root ("/home/me/...") to
   # that folder, as it has no drive letter.
   file(RELATIVE_PATH reports ${CMAKE_CURRENT_BINARY_DIR} ${TP_TEST_REPORTS}/gtest)
   list(APPEND env WINEDEBUG=-all GTEST_OUTPUT=xml:${reports}/${T_NAME}.xml)
   # A program whose every case skipped (GTEST_SKIP: what they need is missing here) is reported as skipped,
   # not as passed. CTest lets a skip pattern win over the exit status, so the pattern matches only the end of
   # GoogleTest's summary when no case passed and nothing follows the skipped cases: no list of failed ones, no
-  # sanitizer's report at exit; anything else is judged by the exit status. A program of which only some cases
-  # skipped passes or fails by the others, and the test command lists its skipped cases with their reasons.
-  set(nl "\r?\n")
-  set(skip "\\[  PASSED  \\] 0 tests\\.${nl}\\[  SKIPPED \\] [0-9]+ tests?, listed below:${nl}(\\[  SKIPPED \\] [^\r\n]+${nl})+$")
+  # sanitizer's report at exit (TpGtestSkip.cmake); anything else is judged by the exit status. A program of
+  # which only some cases skipped passes or fails by the others, and the test command lists its skipped cases
+  # with their reasons.
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}"
-                       SKIP_REGULAR_EXPRESSION "${skip}")
+                       SKIP_REGULAR_EXPRESSION "${TP_GTEST_SKIP_PATTERN}")
 endfunction()
 
 # tp_add_fuzzer(NAME <name> SOURCES <files...> [LIBS <targets...>] [CORPUS <dir>])

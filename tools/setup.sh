@@ -30,6 +30,24 @@ if [ "$mode" = render ]; then
             nlohmann-json3-dev libebur128-dev libsndfile1-dev)
 fi
 
+# apt and dpkg hold their locks while they run: on a fresh machine the daily upgrade may hold them for its
+# first minutes. apt-get refuses at once to start while another holds them, so it is tried again every 5 s
+# until the lock is free, saying that it waits; after half an hour it gives up with apt's own message.
+apt_get() {
+  local log waited=0 status=0
+  log=$(mktemp)
+  while :; do
+    DEBIAN_FRONTEND=noninteractive apt-get "$@" >/dev/null 2>"$log" && status=0 || status=$?
+    if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock' "$log" || ((waited >= 1800)); then break; fi
+    ((waited == 0)) && echo "setup: another apt or dpkg is running; waiting for it to finish"
+    sleep 5
+    waited=$((waited + 5))
+  done
+  cat "$log" >&2
+  rm -f "$log"
+  return "$status"
+}
+
 missing=()
 command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 for p in "${packages[@]}"; do
@@ -37,8 +55,8 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The Windows cross-build compiles libebur128 from Debian's source package (there is no MinGW build of it).
@@ -51,7 +69,7 @@ if [ "$mode" = all ] && ! compgen -G ".deps/libebur128-*/ebur128/ebur128.c" >/de
       'Target-Of: deb' 'Identifier: Packages' 'Origin: Debian' | sort -u
   }
   targets=$(debian_targets)
-  if [ -z "$targets" ]; then apt-get update -qq; targets=$(debian_targets); fi
+  if [ -z "$targets" ]; then apt_get update -qq; targets=$(debian_targets); fi
   [ -n "$targets" ] || { echo "setup: apt has no Debian package entries to derive a source entry from" >&2; exit 1; }
   keyring=/usr/share/keyrings/debian-archive-keyring.gpg
   entries=$(while read -r uri suite component; do
@@ -60,7 +78,7 @@ if [ "$mode" = all ] && ! compgen -G ".deps/libebur128-*/ebur128/ebur128.c" >/de
     echo
   done <<< "$targets")
   if [ ! -f "$src" ] || [ "$(cat "$src")" != "$entries" ]; then printf '%s\n' "$entries" > "$src"; fi
-  apt-get update -qq
+  apt_get update -qq
   mkdir -p .deps/download
   # Only the upstream tarball is needed; the Debian packaging part may be missing from the mirror.
   (cd .deps/download && apt-get source --download-only -qq libebur128 >/dev/null 2>&1 || true)

@@ -15,14 +15,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../support/CommandRun.h"
+#include "../support/PlantedFiles.h"
 #include "../support/PrivateSettings.h"  // the hosts' instances keep their preferences there, not in the user's
 #include "../support/ToolInputs.h"
 #include "../support/ToolTestFolder.h"
@@ -43,13 +42,6 @@ const auto* const gCleanUp = ::testing::AddGlobalTestEnvironment(new ToolTestFol
 // most of it loading the module) should the hosts grow.
 constexpr long kEveryAllocationUpTo = 800;
 constexpr long kStrideRuns = 200;
-
-std::string FileText(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Files in folder that are neither the output nor the run's own records: temporaries and kept old files.
 std::vector<std::string> LeftBeside(const fs::path& folder) {
@@ -104,10 +96,10 @@ RunResult RunFailing(std::vector<std::string> args, const fs::path& folder, long
   }
   if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
   // The output's name, which the summary may print, is the same in every folder.
-  r.out = FileText(outFile);
+  r.out = planted::ReadAll(outFile);
   const std::string named = (folder / "out").string();
   for (size_t at; (at = r.out.find(named)) != std::string::npos;) r.out.replace(at, named.size(), "OUT");
-  r.err = FileText(errFile);
+  r.err = planted::ReadAll(errFile);
   return r;
 }
 
@@ -126,9 +118,9 @@ void Sweep(const Host& host) {
   const RunResult clean = RunHost(host, base, 0);
   ASSERT_EQ(clean.status, 0) << host.name << ": " << clean.err;
   ASSERT_NE(clean.out.find(std::string(host.name) + ": ok\n"), std::string::npos) << clean.out;
-  const std::string expected = FileText(base / "out");
+  const std::string expected = planted::ReadAll(base / "out");
   ASSERT_FALSE(expected.empty()) << host.name;
-  const long count = std::atol(FileText(base / "count.txt").c_str());
+  const long count = std::atol(planted::ReadAll(base / "count.txt").c_str());
   // Fewer would mean the failing allocator was not there to count them, and the sweep would test nothing.
   ASSERT_GT(count, 100) << host.name << ": allocations counted";
 
@@ -148,7 +140,7 @@ void Sweep(const Host& host) {
     for (size_t i; (i = next.fetch_add(1)) < failAts.size();) {
       const long n = failAts[i];
       for (const auto& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
-      WriteText(folder / "out", "old output");
+      planted::WriteAll(folder / "out", "old output");
       const RunResult r = RunHost(host, folder, n);
       std::string why;
       const std::vector<std::string> left = LeftBeside(folder);
@@ -156,7 +148,7 @@ void Sweep(const Host& host) {
         ++failed;
         if (r.err.empty())
           why = "exit 1 without a reason";
-        else if (FileText(folder / "out") != "old output")
+        else if (planted::ReadAll(folder / "out") != "old output")
           why = "exit 1, but the old output was replaced";
         else if (!left.empty())
           why = "exit 1, and " + left.front() + " was left beside the output";
@@ -165,7 +157,7 @@ void Sweep(const Host& host) {
       } else if (r.status == 0) {
         if (r.out != clean.out)
           why = "exit 0 with another summary:\n" + r.out;
-        else if (FileText(folder / "out") != expected)
+        else if (planted::ReadAll(folder / "out") != expected)
           why = "exit 0 with another output";
         else if (!left.empty())
           why = "exit 0, and " + left.front() + " was left beside the output";
@@ -219,21 +211,21 @@ TEST(HostsAllocationSweep, RenderToolSaysWhenTheOutputsWereWrittenBeforeMemoryRa
       std::getenv("TP_TARNEL_RENDER"), "--direct", "--json", "--in", in, "--out", outFile, "--state-out", stateFile};
   const RunResult clean = RunFailing(args, folder, 0);
   ASSERT_EQ(clean.status, 0) << clean.err;
-  const std::string out = FileText(outFile), state = FileText(stateFile);
-  const long count = std::atol(FileText(folder / "count.txt").c_str());
+  const std::string out = planted::ReadAll(outFile), state = planted::ReadAll(stateFile);
+  const long count = std::atol(planted::ReadAll(folder / "count.txt").c_str());
   ASSERT_GT(count, 100) << "allocations counted";
 
   int afterWritten = 0;
   for (long n = std::max(1L, count - 60); n <= count; ++n) {
-    WriteText(outFile, "old output");
-    WriteText(stateFile, "old state");
+    planted::WriteAll(outFile, "old output");
+    planted::WriteAll(stateFile, "old state");
     const RunResult r = RunFailing(args, folder, n);
     const std::string what = "allocation " + std::to_string(n) + " of " + std::to_string(count) + ": " + r.err;
     ASSERT_TRUE(r.status == 0 || r.status == 1) << what;
     const bool written = r.status == 0 || r.err == "tarnel-render: out of memory after the outputs were written\n";
     afterWritten += r.status == 1 && written;
-    EXPECT_EQ(FileText(outFile), written ? out : "old output") << what;
-    EXPECT_EQ(FileText(stateFile), written ? state : "old state") << what;
+    EXPECT_EQ(planted::ReadAll(outFile), written ? out : "old output") << what;
+    EXPECT_EQ(planted::ReadAll(stateFile), written ? state : "old state") << what;
     EXPECT_EQ(TemporariesIn(folder), std::vector<fs::path>{}) << what;
   }
   EXPECT_GT(afterWritten, 0) << "no run ran out of memory after its outputs were written";

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -41,11 +40,7 @@ class InterruptedCommitTest : public ::testing::Test {
   static int Wait(BackgroundCommand& run) { return run.Started() ? run.Wait(std::chrono::seconds(60)) : -1; }
   // What is wrong with a run's outputs: "" when both targets hold the new output and nothing else is left.
   static std::string WrongOutputs(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder / "out")) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string listing;
-    for (const auto& n : names) listing += (listing.empty() ? "" : " ") + n;
+    const std::string listing = planted::Listing(folder / "out");
     if (listing != "a.bin b.bin") return "the folder holds " + listing;
     const std::string a = planted::ReadAll(folder / "out" / "a.bin"), b = planted::ReadAll(folder / "out" / "b.bin");
     if (a != "new" || b != "new") return "a.bin holds '" + a + "', b.bin '" + b + "'";
