@@ -17,19 +17,20 @@ namespace fx {
 
 namespace {
 
-// Reads a text attribute whose length the host gives under its own key, into UTF-8.
-void ReadTextAttribute(vst3::IAttributeList* list, const char* lengthKey, const char* key, GrowString& out) {
-  vst3::int64 length = 0;
-  if (list->getInt(lengthKey, length) != vst3::kResultOk) return;
-  // The host's length is a hint only: the buffer is bounded, the text always terminated.
-  constexpr vst3::int64 kMaxUnits = 4096;
-  if (length < 0) length = 0;
-  if (length > kMaxUnits - 1) length = kMaxUnits - 1;
-  std::vector<vst3::char16> text(static_cast<size_t>(length) + 1, 0);
-  if (list->getString(key, text.data(), static_cast<vst3::uint32>(text.size() * sizeof(vst3::char16))) != vst3::kResultOk)
-    return;
-  text.back() = 0;
-  out.Set(vst3::ToUtf8(text.data(), static_cast<vst3::int32>(text.size())).c_str());
+// Reads a text attribute from the host into UTF-8; one the host does not give leaves out as it was.
+// Hosts disagree on getString's size: the interface counts bytes, some hosts count characters, and some put
+// another text's length under a text's length key, so that key is not used at all. The buffer has a fixed
+// size and the size passed is that count of units given as bytes, so a host of either reading writes inside
+// it: one that counts bytes gives up to 127 characters (the length hosts give channel names), one that counts
+// characters up to 255. The text ends at its terminator, and is terminated here for a host that wrote none.
+void ReadTextAttribute(vst3::IAttributeList* list, const char* key, GrowString& out) {
+  constexpr vst3::int32 kUnits = 256;
+  vst3::char16 text[kUnits] = {};
+  if (list->getString(key, text, static_cast<vst3::uint32>(kUnits)) != vst3::kResultOk) return;
+  text[kUnits - 1] = 0;
+  char utf8[kUnits * 3];  // three bytes at most for each unit (four for the two units of a pair)
+  vst3::Utf16ToUtf8(text, kUnits, utf8, static_cast<vst3::int32>(sizeof utf8));
+  out.Set(utf8);
 }
 
 }  // namespace
@@ -143,14 +144,14 @@ bool IFxVST3ControllerBase::ApplyControllerParamValue(IFxAPIBase& plug, vst3::Pa
 vst3::tresult IFxVST3ControllerBase::ReadChannelContextInfos(vst3::IAttributeList* list) {
   if (!list) return vst3::kResultFalse;
   namespace keys = vst3::ChannelContext;
-  ReadTextAttribute(list, keys::kChannelNameLengthKey, keys::kChannelNameKey, mChannelName);
-  ReadTextAttribute(list, keys::kChannelUIDLengthKey, keys::kChannelUIDKey, mChannelUID);
+  ReadTextAttribute(list, keys::kChannelNameKey, mChannelName);
+  ReadTextAttribute(list, keys::kChannelUIDKey, mChannelUID);
   vst3::int64 v = 0;
   if (list->getInt(keys::kChannelIndexKey, v) == vst3::kResultOk) mChannelIndex = static_cast<int32_t>(v);
   if (list->getInt(keys::kChannelColorKey, v) == vst3::kResultOk) mChannelColor = static_cast<uint32_t>(v);
   if (list->getInt(keys::kChannelIndexNamespaceOrderKey, v) == vst3::kResultOk)
     mChannelNamespaceIndex = static_cast<int32_t>(v);
-  ReadTextAttribute(list, keys::kChannelIndexNamespaceLengthKey, keys::kChannelIndexNamespaceKey, mChannelNamespace);
+  ReadTextAttribute(list, keys::kChannelIndexNamespaceKey, mChannelNamespace);
   return vst3::kResultOk;
 }
 

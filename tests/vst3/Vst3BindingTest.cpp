@@ -3,8 +3,11 @@
 // units, channel context, state edge cases, latency announcements and the editor view's key handling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <vst3/MemoryStream.h>
 #include <vst3/StringConvert.h>
@@ -343,6 +346,64 @@ TEST_F(Binding, ChannelContextFillsTheTrackInformation) {
   probe->setChannelContextInfos(list.Get());
   probe->ReadTrackName(name);
   EXPECT_STREQ(name.Get(), "Bass");
+}
+
+// An attribute list whose getString takes its size as a count of characters and, when it cuts a text,
+// writes no terminator, as one Linux host does.
+class CharacterCountingList : public vst3host::AttributeList {
+ public:
+  tresult getString(AttrID id, TChar* string, uint32 size) override {
+    std::vector<TChar> whole(4096);
+    const tresult r = AttributeList::getString(id, whole.data(), static_cast<uint32>(whole.size() * sizeof(TChar)));
+    if (r != kResultOk) return r;
+    const size_t units = std::min<size_t>(std::char_traits<char16_t>::length(whole.data()) + 1, size);
+    std::copy_n(whole.begin(), units, string);
+    return kResultOk;
+  }
+};
+
+// Whichever way a host counts getString's size and whatever it puts under a text's length key, nothing is
+// written past the plug-in's buffer and the text is read to its terminator: the whole of a name of
+// ordinary length, and of a longer one what the host's reading of the size lets through.
+TEST_F(Binding, ChannelTextsAreReadWhateverTheHostCounts) {
+  const std::u16string name40 = u"Audio track with a fairly long name 0040";
+  std::u16string name300;
+  while (name300.size() < 300) name300 += u"Strings 1 ";
+  const struct {
+    bool countsCharacters;
+    int64 lengthKey;  // -1: not given
+    const std::u16string& text;
+    size_t read;  // units of the text the plug-in gets
+  } kCases[] = {
+      // The route id's length under the name's key, the size counted in characters.
+      {true, 6, name40, 40},          {true, -1, name40, 40},         {true, 1 << 30, name40, 40},
+      {false, 6, name40, 40},         {false, -1, name40, 40},
+      // Cut by the host's reading of the size: characters up to the buffer's end (no terminator written),
+      // bytes at the 127 characters hosts give channel names.
+      {true, 300, name300, 255},      {true, 6, name300, 255},        {false, 300, name300, 127},
+  };
+  namespace keys = ChannelContext;
+  for (const auto& c : kCases) {
+    const std::string what = std::string(c.countsCharacters ? "characters" : "bytes") + ", length key " +
+                             std::to_string(c.lengthKey) + ", " + std::to_string(c.text.size()) + " characters";
+    Make(false);
+    Ptr<vst3host::AttributeList> list = Ptr<vst3host::AttributeList>::Adopt(
+        c.countsCharacters ? new CharacterCountingList : new vst3host::AttributeList);
+    if (c.lengthKey >= 0) {
+      list->setInt(keys::kChannelNameLengthKey, c.lengthKey);
+      list->setInt(keys::kChannelIndexNamespaceLengthKey, c.lengthKey);
+    }
+    list->setString(keys::kChannelNameKey, c.text.c_str());
+    list->setString(keys::kChannelIndexNamespaceKey, c.text.c_str());
+    list->setString(keys::kChannelUIDKey, u"104857");
+    ASSERT_EQ(probe->setChannelContextInfos(list.Get()), kResultOk) << what;
+    const std::string want = ToUtf8(c.text.substr(0, c.read).c_str());
+    fx::GrowString got;
+    probe->ReadTrackName(got);
+    EXPECT_EQ(got.Get(), want) << what;
+    probe->ReadTrackNamespace(got);
+    EXPECT_EQ(got.Get(), want) << what;
+  }
 }
 
 // A stream that delivers its bytes in pieces and reports every piece as failed, as one host does.
