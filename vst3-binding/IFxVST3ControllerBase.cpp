@@ -28,6 +28,10 @@ void ReadTextAttribute(vst3::IAttributeList* list, const char* key, GrowString& 
   vst3::char16 text[kUnits] = {};
   if (list->getString(key, text, static_cast<vst3::uint32>(kUnits)) != vst3::kResultOk) return;
   text[kUnits - 1] = 0;
+  // A text cut by the host may end in the first half of a pair, which alone would read as U+FFFD: it goes.
+  vst3::int32 end = 0;
+  while (text[end] != 0) ++end;
+  if (end > 0 && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) text[end - 1] = 0;
   char utf8[kUnits * 3];  // three bytes at most for each unit (four for the two units of a pair)
   vst3::Utf16ToUtf8(text, kUnits, utf8, static_cast<vst3::int32>(sizeof utf8));
   out.Set(utf8);

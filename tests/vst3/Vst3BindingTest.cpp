@@ -369,6 +369,8 @@ TEST_F(Binding, ChannelTextsAreReadWhateverTheHostCounts) {
   const std::u16string name40 = u"Audio track with a fairly long name 0040";
   std::u16string name300;
   while (name300.size() < 300) name300 += u"Strings 1 ";
+  // A pair across the 127 characters a host that counts bytes lets through.
+  const std::u16string pairAtCut = std::u16string(126, u'a') + u"\U0001F600";
   const struct {
     bool countsCharacters;
     int64 lengthKey;  // -1: not given
@@ -381,6 +383,7 @@ TEST_F(Binding, ChannelTextsAreReadWhateverTheHostCounts) {
       // Cut by the host's reading of the size: characters up to the buffer's end (no terminator written),
       // bytes at the 127 characters hosts give channel names.
       {true, 300, name300, 255},      {true, 6, name300, 255},        {false, 300, name300, 127},
+      {false, 128, pairAtCut, 126},   {true, 128, pairAtCut, 128},
   };
   namespace keys = ChannelContext;
   for (const auto& c : kCases) {
