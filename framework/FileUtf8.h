@@ -194,10 +194,10 @@ using FileStepCheck = int (*)(FileStep step, const char* from, const char* to);
 void SetFileStepCheck(FileStepCheck check);
 
 // Writes size bytes to path through a temporary file in the same folder (CreateTemporaryBeside) that replaces
-// path in one rename (FileReplacement, MoveHeld) only when every byte was written, flushed and closed. A path at which something
-// other than a regular file stands (a folder, link, FIFO or device) is refused at once, without opening it.
-// On any failure the temporary file is removed and an existing file at path is left as it was; errno tells
-// why. The stale temporaries of path (RemoveStaleTemporariesOf) are removed first.
+// path in one rename (FileReplacement) only when every byte was written, flushed and closed. A path at which
+// something other than a regular file stands (a folder, link, FIFO or device) is refused at once, without
+// opening it. On any failure the temporary file is removed and an existing file at path is left as it was;
+// errno tells why. The stale temporaries of path (RemoveStaleTemporariesOf) are removed first.
 bool WriteFileReplacing(const char* path, const void* data, size_t size);
 
 // Reads a whole regular file of at most maxSize bytes. False when it is no regular file, cannot be opened, its

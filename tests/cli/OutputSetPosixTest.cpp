@@ -410,7 +410,9 @@ int RunAnotherWriterMidCommit(fx::FileStep step, const char* from, const char* t
     gOther.status = other.Wait(std::chrono::seconds(120));
   }
   if (step == fx::FileStep::Link) return gSecondNames ? 0 : EPERM;
-  const bool newOutput = step == fx::FileStep::Exchange || (step == fx::FileStep::Replace && std::strstr(from, ".tmp-"));
+  // Every move of the new output onto the refused target fails; the old file's going back there does not.
+  const bool newOutput =
+      step == fx::FileStep::Exchange || (step == fx::FileStep::Replace && std::strstr(from, ".tmp-"));
   return newOutput && gRefused == to ? EACCES : 0;
 }
 
@@ -456,14 +458,15 @@ TEST_F(OutputSetPosixTest, AFailedCommitUndoesNothingAnotherRunWroteAtAnyStep) {
     std::fputs("new out", o);
     std::fputs("new state", s);
     if (set.Commit(error)) return std::string("committed");
+    // Why it failed, and at most that out.wav is left as the other run wrote it: nothing stuck.
     std::string wrong;
     const std::string failed = "cannot move the finished file into place at '";
-    if (error != failed + state + "': " + std::strerror(EACCES) &&
-        error.rfind(failed + state + "': " + std::strerror(EACCES) + "; '" + out + "' was written by another program "
-                                                                                "meanwhile and is left as it stands",
-                    0) != 0 &&
-        error != failed + out + "': " + std::strerror(EEXIST))
-      wrong += "; it said: " + error;
+    const std::string overtaken = "; '" + out + "' was written by another program meanwhile and is left as it stands";
+    bool known = false;
+    for (const std::string& reason : {failed + state + "': " + std::strerror(EACCES),
+                                      failed + out + "': " + std::strerror(EEXIST)})
+      known = known || error == reason || error == reason + overtaken;
+    if (!known) wrong += "; it said: " + error;
     const std::string outNow = fs::exists(work / "out.wav") ? Read(out) : "(none)";
     const std::string expected = at > 0 ? "other out" : outExisted ? "old out" : "(none)";
     if (outNow != expected) wrong += "; out.wav holds " + outNow;
@@ -484,7 +487,8 @@ TEST_F(OutputSetPosixTest, AFailedCommitUndoesNothingAnotherRunWroteAtAnyStep) {
       ASSERT_EQ(run(outExisted, 0), "") << what;
       const int steps = gOther.steps;
       ASSERT_GE(steps, 3) << what;
-      for (int at = 1; at <= steps; ++at) EXPECT_EQ(run(outExisted, at), "") << what << ", the other run before step " << at << " of " << steps;
+      for (int at = 1; at <= steps; ++at)
+        EXPECT_EQ(run(outExisted, at), "") << what << ", the other run before step " << at << " of " << steps;
     }
   }
   gRefused.clear();
