@@ -403,17 +403,31 @@ OtherRun gOther;
 std::string gRefused;  // the target no new output may be moved onto, as a file made immutable
 bool gSecondNames = true;
 
-int RunAnotherWriterMidCommit(fx::FileStep step, const char* from, const char* to) {
-  if (++gOther.steps == gOther.at) {
-    BackgroundCommand other({std::getenv("TP_OUTPUT_WRITER"), "other out", gOther.out}, gOther.folder + "/../o.txt",
-                            gOther.folder + "/../e.txt");
-    gOther.status = other.Wait(std::chrono::seconds(120));
-  }
-  if (step == fx::FileStep::Link) return gSecondNames ? 0 : EPERM;
-  // Every move of the new output onto the refused target fails; the old file's going back there does not.
+void RunTheOtherWriter() {
+  BackgroundCommand other({std::getenv("TP_OUTPUT_WRITER"), "other out", gOther.out}, gOther.folder + "/../o.txt",
+                          gOther.folder + "/../e.txt");
+  gOther.status = other.Wait(std::chrono::seconds(120));
+}
+
+// Every move of the new output onto the refused target fails; the old file's going back there does not.
+bool OntoRefused(fx::FileStep step, const char* from, const char* to) {
   const bool newOutput =
       step == fx::FileStep::Exchange || (step == fx::FileStep::Replace && std::strstr(from, ".tmp-"));
-  return newOutput && gRefused == to ? EACCES : 0;
+  return newOutput && gRefused == to;
+}
+
+int RunAnotherWriterMidCommit(fx::FileStep step, const char* from, const char* to) {
+  if (++gOther.steps == gOther.at) RunTheOtherWriter();
+  if (step == fx::FileStep::Link) return gSecondNames ? 0 : EPERM;
+  return OntoRefused(step, from, to) ? EACCES : 0;
+}
+
+// The other run writes out.wav just before this run's first step that moves something off it (the putting
+// back), and what comes from a kept name cannot be moved onto out.wav afterwards.
+int RunAnotherWriterBeforePutBack(fx::FileStep step, const char* from, const char* to) {
+  if (gOther.status == -2 && gOther.out == from && step != fx::FileStep::Link) RunTheOtherWriter();
+  const bool back = gOther.status != -2 && gOther.out == to && std::strstr(from, ".old-");
+  return back || OntoRefused(step, from, to) ? EACCES : 0;
 }
 
 // Whether two files in folder can swap names in one step.
@@ -493,6 +507,49 @@ TEST_F(OutputSetPosixTest, AFailedCommitUndoesNothingAnotherRunWroteAtAnyStep) {
   }
   gRefused.clear();
   gSecondNames = true;
+}
+
+// Another run's file that was taken off out.wav while this run put it back, and cannot go back there, stays
+// under the kept name, which the reason names: nothing another program wrote is removed. out.wav is then as it
+// was before this run.
+TEST_F(OutputSetPosixTest, AnotherRunsFileThatCannotGoBackIsKeptAndNamed) {
+  ASSERT_NE(std::getenv("TP_OUTPUT_WRITER"), nullptr);
+  if (!FolderSwaps(dir)) GTEST_SKIP() << "the test folder's file system cannot swap two names in one step";
+  fx::SetFileStepCheck(&RunAnotherWriterBeforePutBack);
+  const fs::path work = dir / "w";
+  const std::string out = planted::Utf8(work / "out.wav"), state = planted::Utf8(work / "state.bin");
+  gRefused = state;
+  for (bool outExisted : {true, false}) {
+    const char* what = outExisted ? "out.wav old" : "out.wav new";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    if (outExisted) Write(out, "old out");
+    Write(state, "old state");
+    gOther = {0, 0, out, planted::Utf8(work)};
+    cli::OutputSet set;
+    std::string error;
+    FILE* o = set.Open(out, true, error);
+    FILE* s = set.Open(state, false, error);
+    ASSERT_TRUE(o && s) << what << ": " << error;
+    std::fputs("new out", o);
+    std::fputs("new state", s);
+    EXPECT_FALSE(set.Commit(error)) << what;
+    ASSERT_TRUE(WIFEXITED(gOther.status) && WEXITSTATUS(gOther.status) == 0) << what << ": " << gOther.status;
+    const std::string head = "cannot move the finished file into place at '" + state + "': " +
+                             std::strerror(EACCES) + "; '" + out +
+                             "' was written by another program meanwhile, and that file could not be left there (" +
+                             std::strerror(EACCES) + "): it is in '";
+    ASSERT_EQ(error.rfind(head, 0), 0u) << what << ": " << error;
+    ASSERT_EQ(error.back(), '\'') << what << ": " << error;
+    const std::string kept = error.substr(head.size(), error.size() - head.size() - 1);
+    EXPECT_TRUE(fx::IsKeptName(planted::Utf8(planted::FromUtf8(kept).filename()).c_str())) << what << ": " << kept;
+    EXPECT_EQ(Read(kept), "other out") << what;
+    EXPECT_EQ(fs::exists(work / "out.wav") ? Read(out) : "(none)", outExisted ? "old out" : "(none)") << what;
+    EXPECT_EQ(Read(state), "old state") << what;
+    const std::string keptName = planted::Utf8(planted::FromUtf8(kept).filename());
+    EXPECT_EQ(planted::Listing(work), (outExisted ? "out.wav " : "") + keptName + " state.bin") << what;
+  }
+  gRefused.clear();
 }
 
 }  // namespace
