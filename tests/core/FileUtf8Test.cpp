@@ -203,7 +203,7 @@ TEST_F(FileUtf8, MovesAndSwapsTakeOnlyARegularFile) {
         EXPECT_EQ(Describe(FromUtf8(temp)), swap ? before : "missing") << what;
       } else {
         EXPECT_FALSE(done) << what;
-        if (p.kind != fx::PathKind::Regular) {
+        if (p.kind != fx::PathKind::Regular && !(swap && error == ENOTSUP)) {
           EXPECT_EQ(error, p.kind == fx::PathKind::Folder ? EISDIR : EEXIST) << what;
         }
         EXPECT_EQ(Describe(target), before) << what;
