@@ -14,14 +14,15 @@ namespace fx {
 // written meanwhile is left as it stands. Where the file system can swap two names in one step (ExchangeHeld),
 // no step looks at a target and then acts on it by name: an old target is replaced by a swap, so its kept name
 // holds whatever the target held at that instant, and put back by swapping again and looking at what came
-// back; a new target is moved aside before it is looked at. Elsewhere a target is looked at just before.
+// back; a new target is moved aside before it is looked at. Elsewhere a target is looked at just before it is
+// acted on.
 class FileReplacement {
  public:
   // Where the target stands.
   enum class Stage {
     Writing,     // the temporary is written or finished; the target untouched
     MovedAside,  // the old target renamed to its kept name; nothing of this file at the target yet
-    Replaced,    // the temporary renamed over the target; the old file, if any, under its kept name
+    Replaced,    // this file at the target; what the target held then, if anything, under its kept name
     PutBack,     // the target as it was again
     Overtaken,   // another program wrote the target meanwhile: left as it stands
     Stuck,       // cannot be put back: the target holds this file (or nothing), the kept name the old file
