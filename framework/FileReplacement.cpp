@@ -51,23 +51,26 @@ bool FileReplacement::Close() {
 bool FileReplacement::Prepare(bool mayPutBack) {
   mMayPutBack = mayPutBack;
   mExisted = mTarget.Kind() == PathKind::Regular;
-  if (!mayPutBack || !mExisted) return true;
+  if (!mayPutBack) return true;
   std::string kept;
-  if (!LinkKeptBeside(mPath.c_str(), kept)) {
+  if (!mExisted) {
+    // Nothing is made there: a new target that must go again is moved to it only where nothing stands by then.
+    if (!NameKeptBeside(mPath.c_str(), kept)) return false;
+  } else if (!LinkKeptBeside(mPath.c_str(), kept)) {
     mAside = true;
     if (!ReserveKeptBeside(mPath.c_str(), kept)) return false;
   }
   mKeptPath.swap(kept);
-  mKeptStands = true;
+  mKeptStands = mExisted;
   try {
     if (mKept.Hold(mKeptPath.c_str())) return true;
   } catch (...) {
-    RemoveBeside(mKept, mKeptPath);
+    if (mKeptStands) RemoveBeside(mKept, mKeptPath);
     mKeptStands = false;
     throw;
   }
   const int error = errno;
-  RemoveBeside(mKept, mKeptPath);
+  if (mKeptStands) RemoveBeside(mKept, mKeptPath);
   mKeptStands = false;
   errno = error;
   return false;
@@ -77,6 +80,14 @@ bool FileReplacement::Replace() noexcept {
   if (mStage != Stage::Writing || !mTempStands) {
     mError = EINVAL;
     return false;
+  }
+  if (mMayPutBack && mExisted) {
+    if (ExchangeHeld(mTemp, mKept)) return SwapIn();
+    // A file system that cannot swap names takes the old file aside, or gives it a second name, beforehand.
+    if (errno != ENOTSUP) {
+      mError = errno;
+      return false;
+    }
   }
   if (mAside) {
     if (!MoveHeld(mTarget, mKept, false)) {
@@ -96,13 +107,44 @@ bool FileReplacement::Replace() noexcept {
   return true;
 }
 
+// This file has just swapped names with the kept one (the old target's second name, or the empty place
+// reserved for it), so it stands under a name no sweep takes; now it swaps with the target. The kept name
+// then holds whatever the target held at that instant, a file another program wrote there since Prepare
+// looked included, and a failed run puts back exactly that. What the temporary's name holds goes.
+bool FileReplacement::SwapIn() noexcept {
+  if (ExchangeHeld(mKept, mTarget)) {
+    mSwapped = true;
+  } else if (errno == ENOENT && mTarget.Kind() == PathKind::Missing && MoveHeld(mKept, mTarget, true)) {
+    // The target went meanwhile: this file is made there as a new one, and would be taken off as one.
+    mExisted = false;
+    mKeptStands = false;
+  } else {
+    // The target untouched: this file, under the kept name, goes when the file is discarded, and so does the
+    // old file's second name under the temporary's.
+    mError = errno;
+    return false;
+  }
+  mStage = Stage::Replaced;
+  if (mTemp.Remove()) mTempStands = false;
+  return true;
+}
+
 void FileReplacement::PutBack() noexcept {
   if (mStage != Stage::MovedAside && mStage != Stage::Replaced) return;
+  if (mStage == Stage::Replaced && !mExisted && mKept.Held()) {
+    TakeOff();
+    return;
+  }
+  if (mSwapped) {
+    SwapBack();
+    return;
+  }
   if (mExisted && !mKeptStands) {
     mError = EINVAL;  // nothing was kept to put back
     mStage = Stage::Stuck;
     return;
   }
+  // A file system that cannot swap names: the target is looked at just before it is acted on.
   bool ownAtTarget = false;
   if (mStage == Stage::Replaced) {
     FileId now;
@@ -139,6 +181,91 @@ void FileReplacement::PutBack() noexcept {
   mStage = Stage::PutBack;
 }
 
+// The old file swaps back with what the target holds, which is then looked at under the kept name: this file
+// is removed there; another program's goes back to the target by one more swap, and the old file goes, as
+// that program's writing would have replaced it anyway.
+void FileReplacement::SwapBack() noexcept {
+  if (!ExchangeHeld(mTarget, mKept)) {
+    const int error = errno;
+    if (error == ENOENT && mTarget.Kind() == PathKind::Missing) {
+      // Another program removed the target: the old file goes back only where nothing stands by then.
+      if (MoveHeld(mKept, mTarget, true)) {
+        mKeptStands = false;
+        mStage = Stage::PutBack;
+      } else if (errno == EEXIST || errno == EISDIR) {
+        mStage = Stage::Overtaken;
+      } else {
+        mError = errno;
+        mStage = Stage::Stuck;
+      }
+    } else if (error == EEXIST || error == EISDIR) {
+      mStage = Stage::Overtaken;  // no regular file stands there now: another program's doing
+    } else {
+      mError = error;
+      mStage = Stage::Stuck;
+    }
+    return;
+  }
+  FileId back;
+  const bool identified = mKept.Identify(back);
+  const int error = errno;
+  if (identified && back == mOwn) {
+    // Should removing it fail, Discard tries again.
+    if (mKept.Remove()) mKeptStands = false;
+    mStage = Stage::PutBack;
+    return;
+  }
+  // Another program's file, or one that cannot be looked at: it goes back to the target.
+  if (!ExchangeHeld(mKept, mTarget)) {
+    mError = errno;
+    mStage = Stage::Displaced;
+    return;
+  }
+  if (identified) {
+    mStage = Stage::Overtaken;
+  } else {
+    mError = error;  // the target holds what it held, this file as far as anyone can tell
+    mStage = Stage::Stuck;
+  }
+}
+
+// Moved to the kept name only where nothing stands there, then looked at: nothing another program puts at the
+// target meanwhile is ever removed.
+void FileReplacement::TakeOff() noexcept {
+  if (!MoveHeld(mTarget, mKept, true)) {
+    if (errno == ENOENT) {
+      mStage = Stage::PutBack;  // nothing stands there: as it was
+    } else {
+      mError = errno;
+      mStage = Stage::Stuck;
+    }
+    return;
+  }
+  mKeptStands = true;
+  FileId aside;
+  const bool identified = mKept.Identify(aside);
+  const int error = errno;
+  if (identified && aside == mOwn) {
+    // Should removing it fail, Discard tries again.
+    if (mKept.Remove()) mKeptStands = false;
+    mStage = Stage::PutBack;
+    return;
+  }
+  // Another program's file, or one that cannot be looked at: it goes back, only where nothing stands by then.
+  if (!MoveHeld(mKept, mTarget, true)) {
+    mError = errno;
+    mStage = Stage::Displaced;
+    return;
+  }
+  mKeptStands = false;
+  if (identified) {
+    mStage = Stage::Overtaken;
+  } else {
+    mError = error;
+    mStage = Stage::Stuck;
+  }
+}
+
 FileReplacement::Settled FileReplacement::Settle() noexcept {
   Settled settled;
   if (mStage != Stage::Replaced) return settled;
@@ -170,10 +297,12 @@ void FileReplacement::Discard() noexcept {
   mFile = nullptr;
   if (mTempStands) RemoveBeside(mTemp, mTempPath);
   mTempStands = false;
-  // A second name of a target that stands as it was, a place aside not taken, or the old file under a target
-  // another program has written since: no longer needed. One that holds the only copy of an old file stays,
-  // and so does one that could not be removed once the file was in place (the caller names it).
-  if (mKeptStands && mStage != Stage::Stuck && mStage != Stage::Done) RemoveBeside(mKept, mKeptPath);
+  // A second name of a target that stands as it was, a place aside not taken, this file taken off its target,
+  // or the old file under a target another program has written since: no longer needed. One that holds the
+  // only copy of an old file stays, and so do another program's file and one that could not be removed once
+  // the file was in place (the caller names them).
+  if (mKeptStands && mStage != Stage::Stuck && mStage != Stage::Displaced && mStage != Stage::Done)
+    RemoveBeside(mKept, mKeptPath);
   mKeptStands = false;
   mTarget.Release();
   mTemp.Release();

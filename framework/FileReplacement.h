@@ -11,17 +11,23 @@ namespace fx {
 // and, where it is one of several files committed all or none, put back when another could not be. Every name
 // the moving and putting back need is held beforehand (HeldPath), so from Replace on nothing is allocated.
 // A target is put back, or removed, only while it still holds this very file: one that another program has
-// written meanwhile is left as it stands.
+// written meanwhile is left as it stands. Where the file system can swap two names in one step (ExchangeHeld),
+// no step looks at a target and then acts on it by name: an old target is replaced by a swap, so its kept name
+// holds whatever the target held at that instant, and put back by swapping again and looking at what came
+// back; a new target is moved aside before it is looked at. Elsewhere a target is looked at just before it is
+// acted on.
 class FileReplacement {
  public:
   // Where the target stands.
   enum class Stage {
     Writing,     // the temporary is written or finished; the target untouched
     MovedAside,  // the old target renamed to its kept name; nothing of this file at the target yet
-    Replaced,    // the temporary renamed over the target; the old file, if any, under its kept name
+    Replaced,    // this file at the target; what the target held then, if anything, under its kept name
     PutBack,     // the target as it was again
     Overtaken,   // another program wrote the target meanwhile: left as it stands
     Stuck,       // cannot be put back: the target holds this file (or nothing), the kept name the old file
+    Displaced,   // another program wrote the target meanwhile, and its file, taken off the target, could not be
+                 // put back there: it stands under the kept name
     Done,        // in place for good
   };
 
@@ -39,10 +45,11 @@ class FileReplacement {
   FILE* File() const { return mFile; }
   const std::string& Path() const { return mPath; }
   const std::string& TempPath() const { return mTempPath; }
-  // The old file's kept name (KeptNameFor) from Prepare on; empty where there is none.
+  // The old file's kept name (KeptNameFor) from Prepare on, or the place a new target is moved aside to;
+  // empty where there is none.
   const std::string& KeptPath() const { return mKeptPath; }
   Stage GetStage() const { return mStage; }
-  // Whether a regular file stood at the target when Prepare looked.
+  // Whether a regular file stood at the target when Prepare looked (from Replace on: when it was replaced).
   bool Existed() const { return mExisted; }
   // Why the last step (Replace, or putting back) failed.
   int Error() const { return mError; }
@@ -58,18 +65,19 @@ class FileReplacement {
 
   // Before the first rename of a commit. mayPutBack: the commit has other files, so this one may have to be put
   // back: the old target is kept under a name of its own (a second name, or a place aside where the file
-  // system allows none), and a target that did not exist, or was moved aside, is made only where nothing
-  // stands by then. False
-  // (errno) when the old file cannot be kept. May throw std::bad_alloc, having removed what it made.
+  // system allows none), a target that does not exist gets a fresh name to be moved aside to, and a target
+  // that did not exist, or was moved aside, is made only where nothing stands by then. False (errno) when the
+  // old file cannot be kept. May throw std::bad_alloc, having removed what it made.
   bool Prepare(bool mayPutBack);
 
-  // Moves the temporary into place (the old target aside first, where it has no second name). False with
+  // Moves the temporary into place: where it may be put back over an old target, by swapping it in through the
+  // kept name; elsewhere by a rename (the old target aside first, where it has no second name). False with
   // Error set; GetStage says how far it went. Allocates nothing.
   bool Replace() noexcept;
 
   // Puts the target back as it was where this file was moved there and it still holds it; a target that
-  // another program has written since is left as it stands (Overtaken), and one that cannot be put back is
-  // Stuck, with Error set. Allocates nothing.
+  // another program has written since is left as it stands (Overtaken, or Displaced), and one that cannot be
+  // put back is Stuck, with Error set. Allocates nothing.
   void PutBack() noexcept;
 
   // Once every file of the commit is in place: the kept name goes and the folder is synced, so the new entry
@@ -87,6 +95,12 @@ class FileReplacement {
  private:
   // Removes the file at path, a name in the target's folder, also when its own name could not be held.
   void RemoveBeside(const HeldPath& held, const std::string& path) noexcept;
+  // The steps of Replace and PutBack where the old target was swapped with this file (mSwapped).
+  bool SwapIn() noexcept;
+  void SwapBack() noexcept;
+  // PutBack of a target that held nothing before this file: moved aside, looked at, removed if it is this
+  // file, else moved back.
+  void TakeOff() noexcept;
 
   std::string mPath, mTempPath, mKeptPath;
   HeldPath mTarget, mTemp, mKept;
@@ -94,6 +108,7 @@ class FileReplacement {
   FileId mOwn;  // the temporary's identity, which it keeps at the target
   bool mTempStands = false, mKeptStands = false;
   bool mExisted = false, mAside = false, mMayPutBack = false;
+  bool mSwapped = false;  // the old target was swapped with this file: the kept name holds what it held then
   Stage mStage = Stage::Writing;
   int mError = 0;
 };

@@ -194,17 +194,6 @@ FILE* CreateTemporaryBeside(const char* target, std::string& tempPath) {
   return f;
 }
 
-bool CommitTemporaryUtf8(const char* temp, const char* target) {
-  if (!temp || !target || temp[0] == '\0' || target[0] == '\0') {
-    errno = EINVAL;
-    return false;
-  }
-  // Should something be planted at the target between this look and the rename, the rename replaces the
-  // name itself: it never writes through a link or into a FIFO or device.
-  return MayRenameOnto(PathKindUtf8(target), false) && !StepRefused(FileStep::Replace, temp, target) &&
-         ReplaceFileUtf8(temp, target);
-}
-
 bool LinkKeptBeside(const char* target, std::string& keptPath) {
   return MakeAtFreshName(target, kKeptMark, keptPath, [&](const std::string& name) {
     return !StepRefused(FileStep::Link, target, name.c_str()) && HardLinkUtf8(target, name.c_str());
@@ -219,6 +208,15 @@ bool ReserveKeptBeside(const char* target, std::string& keptPath) {
     const int error = errno;
     RemoveFileUtf8(name.c_str());
     errno = error == EEXIST ? EIO : error;
+    return false;
+  });
+}
+
+bool NameKeptBeside(const char* target, std::string& keptPath) {
+  return MakeAtFreshName(target, kKeptMark, keptPath, [](const std::string& name) {
+    const PathKind kind = PathKindUtf8(name.c_str());
+    if (kind == PathKind::Missing) return true;
+    errno = EEXIST;
     return false;
   });
 }

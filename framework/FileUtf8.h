@@ -8,8 +8,8 @@
 namespace fx {
 
 // Files named by UTF-8 paths, on every platform (Windows converts them to its UTF-16 calls).
-// On POSIX, PathKindUtf8, CreateNewFileUtf8, ReplaceFileUtf8, RemoveFileUtf8, LinkKeptBeside and
-// ReserveKeptBeside also take a path too long for the system to take whole (PATH_MAX bytes or more) whose
+// On POSIX, PathKindUtf8, CreateNewFileUtf8, RemoveFileUtf8, LinkKeptBeside, ReserveKeptBeside and
+// NameKeptBeside also take a path too long for the system to take whole (PATH_MAX bytes or more) whose
 // folder's path is shorter: they reach it through the folder. So the temporary of a target whose path nearly
 // fills that limit, 21 bytes longer, is made, looked at, committed and removed, and the old target kept
 // meanwhile.
@@ -36,10 +36,6 @@ FILE* OpenFileUtf8(const char* path, const char* mode);
 // Opens a regular file for reading ("rb"); null for anything else (a folder, a FIFO, a device) and on
 // failure. Never waits: a FIFO with no writer would otherwise hold the caller forever.
 FILE* OpenRegularFileUtf8(const char* path);
-
-// Replaces target by source in one step (the target is never seen half-written); false on failure, in
-// which case target is unchanged.
-bool ReplaceFileUtf8(const char* source, const char* target);
 
 // Deletes a file; false when it cannot.
 bool RemoveFileUtf8(const char* path);
@@ -68,11 +64,6 @@ FILE* CreateNewFileUtf8(const char* path);
 // (POSIX: bytes, up to the folder's limit, 255 on the common ones, so 234 bytes; Windows: UTF-16 units, up to
 // 255, so 234 units). A name of at most that many keeps all of itself.
 FILE* CreateTemporaryBeside(const char* target, std::string& tempPath);
-
-// Renames temp over target only when target is missing or is a regular file (checked without following
-// links). False on failure or refusal, with target untouched; the caller then removes temp.
-// A refusal sets errno to EISDIR for a folder and EEXIST for anything else that is no regular file.
-bool CommitTemporaryUtf8(const char* temp, const char* target);
 
 // The temporary file name CreateTemporaryBeside uses for target with the given random bits.
 std::string TemporaryNameFor(const char* target, uint64_t bits);
@@ -119,6 +110,11 @@ bool LinkKeptBeside(const char* target, std::string& keptPath);
 // to rename the old target aside to where it can have no second name. False (errno set) on failure.
 bool ReserveKeptBeside(const char* target, std::string& keptPath);
 
+// A fresh name of the kept pattern for target at which nothing stood when looked at, with nothing made there:
+// the place to move a new target aside to, only where nothing stands by then, before it is removed. False
+// (errno set) on failure.
+bool NameKeptBeside(const char* target, std::string& keptPath);
+
 // What a file is, whatever it is named: device and inode on POSIX, volume serial and file index on Windows.
 struct FileId {
   uint64_t volume = 0, file = 0;
@@ -160,11 +156,14 @@ class HeldPath {
 
  private:
   friend bool MoveHeld(const HeldPath& from, const HeldPath& to, bool noReplace) noexcept;
+  friend bool ExchangeHeld(const HeldPath& from, const HeldPath& to) noexcept;
   std::string mPath;
   // What the system calls take: POSIX the final name, reached through mFolder; Windows the whole path in
   // UTF-16 units, NUL-terminated.
   std::string mNative;
   int mFolder = -1;
+  // Windows: room for the UTF-16 form of any name beside this one (RemoveBeside), made by Hold.
+  mutable std::string mBeside;
   bool mDevice = false;  // Windows: a name the system keeps for a device
   bool mHeld = false;
 };
@@ -176,19 +175,29 @@ class HeldPath {
 // applies (step Replace).
 bool MoveHeld(const HeldPath& from, const HeldPath& to, bool noReplace) noexcept;
 
-// For tests only: a check called before each rename of CommitTemporaryUtf8 and MoveHeld (step Replace: from is
-// renamed over to), each link of LinkKeptBeside (step Link: to becomes a second name of from) and each removal
-// by HeldPath::Remove (step Remove: from is removed; to is empty). A nonzero result makes that step fail with
-// it as errno, touching nothing. Null: no check.
-enum class FileStep { Replace, Link, Remove };
+// Swaps the files at from and to in one step, where the file system can (Linux: renameat2 with
+// RENAME_EXCHANGE on ext4, xfs, btrfs, tmpfs, overlayfs ...): each name then holds what the other held at
+// that instant, and neither is ever missing. Both must be regular files (looked at without following a
+// link): else false with errno ENOENT where either is missing, EISDIR for a folder and EEXIST for anything
+// else. False with errno ENOTSUP, touching nothing, where the system or file system cannot swap (exFAT through
+// FUSE, Windows, macOS); with another errno on other failures, both untouched. Allocates nothing. The
+// file-step check below applies (step Exchange).
+bool ExchangeHeld(const HeldPath& from, const HeldPath& to) noexcept;
+
+// For tests only: a check called before each rename of MoveHeld (step Replace: from is renamed over to), each
+// swap of ExchangeHeld (step Exchange: from's file goes to to, to's to from), each link of LinkKeptBeside (step
+// Link: to becomes a second name of from) and each removal by HeldPath::Remove (step Remove: from is removed;
+// to is empty). A nonzero result makes that step fail with it as errno, touching nothing (ENOTSUP from step
+// Exchange: as on a file system that cannot swap). Null: no check.
+enum class FileStep { Replace, Link, Remove, Exchange };
 using FileStepCheck = int (*)(FileStep step, const char* from, const char* to);
 void SetFileStepCheck(FileStepCheck check);
 
 // Writes size bytes to path through a temporary file in the same folder (CreateTemporaryBeside) that replaces
-// path only when every byte was written, flushed and closed (CommitTemporaryUtf8). A path at which something
-// other than a regular file stands (a folder, link, FIFO or device) is refused at once, without opening it.
-// On any failure the temporary file is removed and an existing file at path is left as it was; errno tells
-// why. The stale temporaries of path (RemoveStaleTemporariesOf) are removed first.
+// path in one rename (FileReplacement) only when every byte was written, flushed and closed. A path at which
+// something other than a regular file stands (a folder, link, FIFO or device) is refused at once, without
+// opening it. On any failure the temporary file is removed and an existing file at path is left as it was;
+// errno tells why. The stale temporaries of path (RemoveStaleTemporariesOf) are removed first.
 bool WriteFileReplacing(const char* path, const void* data, size_t size);
 
 // Reads a whole regular file of at most maxSize bytes. False when it is no regular file, cannot be opened, its

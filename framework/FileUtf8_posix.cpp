@@ -208,13 +208,6 @@ size_t NameLimit(const char* folder) {
   return limit > 0 ? size_t(limit) : 255;
 }
 
-bool ReplaceFileUtf8(const char* source, const char* target) {
-  const AtPath from(source);
-  if (!from.Ok()) return false;
-  const AtPath to(target);
-  return to.Ok() && renameat(from.Dir(), from.Name(), to.Dir(), to.Name()) == 0;
-}
-
 bool RemoveFileUtf8(const char* path) {
   const AtPath at(path);
   return at.Ok() && unlinkat(at.Dir(), at.Name(), 0) == 0;
@@ -320,6 +313,36 @@ bool MoveHeld(const HeldPath& from, const HeldPath& to, bool noReplace) noexcept
 #endif
   // A file system that cannot refuse by itself (exFAT through FUSE): nothing stood there a moment ago.
   return renameat(from.mFolder, fromName, to.mFolder, toName) == 0;
+}
+
+namespace {
+
+// Both names must hold regular files; errno as ExchangeHeld says.
+bool MaySwap(PathKind kind) {
+  if (kind == PathKind::Missing) errno = ENOENT;
+  return kind != PathKind::Missing && MayRenameOnto(kind, false);
+}
+
+}  // namespace
+
+bool ExchangeHeld(const HeldPath& from, const HeldPath& to) noexcept {
+  if (!from.mHeld || !to.mHeld) {
+    errno = EINVAL;
+    return false;
+  }
+  // Should something be planted at either name after this look, the swap moves that name itself: nothing is
+  // ever written through a link or into a FIFO or device.
+  if (!MaySwap(from.Kind()) || !MaySwap(to.Kind())) return false;
+  if (StepRefused(FileStep::Exchange, from.mPath.c_str(), to.mPath.c_str())) return false;
+#ifdef __linux__
+  if (renameat2(from.mFolder, from.mNative.c_str(), to.mFolder, to.mNative.c_str(), RENAME_EXCHANGE) == 0) return true;
+  // A kernel or file system without the swap (exFAT through FUSE answers EINVAL).
+  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) errno = ENOTSUP;
+  return false;
+#else
+  errno = ENOTSUP;
+  return false;
+#endif
 }
 
 }  // namespace fx

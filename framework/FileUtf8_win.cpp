@@ -290,21 +290,6 @@ size_t NameLength(const char* name, size_t bytes) {
   return units > 0 ? size_t(units - 1) : bytes;
 }
 
-bool ReplaceFileUtf8(const char* source, const char* target) {
-  WideFromUtf8 from(source);
-  WideFromUtf8 to(target);
-  // A read-only file stays where it is: moved aside, it would let the file it was meant to keep be replaced,
-  // which Windows itself refuses.
-  const DWORD attributes = GetFileAttributesW(Wide(from));
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    errno = EACCES;
-    return false;
-  }
-  if (MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-  errno = ErrnoFromWin32(GetLastError());
-  return false;
-}
-
 bool RemoveFileUtf8(const char* path) {
   WideFromUtf8 wide(path);
   if (DeleteFileW(Wide(wide))) return true;
@@ -353,9 +338,12 @@ bool HeldPath::Hold(const char* path) {
   }
   // The NUL travels with the units.
   std::string native(reinterpret_cast<const char*>(wide.Get()), (size_t(wide.GetLength()) + 1) * sizeof(WideChar));
+  // A name beside this one shares its folder and takes at most 255 units of its own.
+  std::string beside((size_t(wide.GetLength()) + 1 + 255) * sizeof(WideChar), '\0');
   mDevice = IsDeviceNamespace(path) || IsDeviceName(path);
   mPath.swap(full);
   mNative.swap(native);
+  mBeside.swap(beside);
   mHeld = true;
   return true;
 }
@@ -395,15 +383,19 @@ bool HeldPath::Remove() const noexcept {
   return false;
 }
 
-// The conversion takes its memory from GrowBuffer, which fails as an empty text rather than an exception.
+// Converted into the room Hold made, so nothing is allocated.
 bool HeldPath::RemoveBeside(const char* path) const noexcept {
   if (!mHeld || !path) {
     errno = EBADF;
     return false;
   }
-  const WideFromUtf8 wide(path);
-  if (wide.GetLength() > 0 && DeleteFileW(Wide(wide))) return true;
-  errno = wide.GetLength() > 0 ? ErrnoFromWin32(GetLastError()) : ENOMEM;
+  auto* wide = reinterpret_cast<WideChar*>(mBeside.data());
+  if (Utf16FromUtf8(path, wide, int32_t(mBeside.size() / sizeof(WideChar))) <= 0) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  if (DeleteFileW(reinterpret_cast<const wchar_t*>(wide))) return true;
+  errno = ErrnoFromWin32(GetLastError());
   return false;
 }
 
@@ -418,7 +410,8 @@ bool MoveHeld(const HeldPath& from, const HeldPath& to, bool noReplace) noexcept
   if (!MayRenameOnto(to.Kind(), noReplace)) return false;
   if (StepRefused(FileStep::Replace, from.mPath.c_str(), to.mPath.c_str())) return false;
   const wchar_t* source = NativeWide(from.mNative);
-  // A read-only file stays where it is, as in ReplaceFileUtf8.
+  // A read-only file stays where it is: moved aside, it would let the file it was meant to keep be replaced,
+  // which Windows itself refuses.
   const DWORD attributes = GetFileAttributesW(source);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
     errno = EACCES;
@@ -428,6 +421,14 @@ bool MoveHeld(const HeldPath& from, const HeldPath& to, bool noReplace) noexcept
   const DWORD flags = (noReplace ? 0 : MOVEFILE_REPLACE_EXISTING) | MOVEFILE_WRITE_THROUGH;
   if (MoveFileExW(source, NativeWide(to.mNative), flags)) return true;
   errno = ErrnoFromWin32(GetLastError());
+  return false;
+}
+
+// Windows has no swap of two names in one step. ReplaceFileW with a backup name takes several, and between them
+// the target can be missing: its failure ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 leaves the old file under the
+// backup name and nothing at the target.
+bool ExchangeHeld(const HeldPath& from, const HeldPath& to) noexcept {
+  errno = from.mHeld && to.mHeld ? ENOTSUP : EINVAL;
   return false;
 }
 

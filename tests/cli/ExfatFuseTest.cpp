@@ -100,13 +100,6 @@ class ExfatFuseTest : public OutputFolderTest {
   std::string tool, device, in;
 };
 
-// n times the UTF-8 text s: "é" is two bytes, so 120 of them and ".wav" make a name too long for its temporary
-// to hold whole (234 bytes at most of a 255-byte name).
-std::string Times(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
 const std::string e = "\xc3\xa9", E = "\xc3\x89", egrave = "\xc3\xa8";  // "é", "É", "è"
 
 TEST_F(ExfatFuseTest, TwoSpellingsOfOneFileAreRefusedBeforeAnythingIsWritten) {
@@ -137,7 +130,8 @@ TEST_F(ExfatFuseTest, TwoSpellingsOfOneFileAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(MountListing(), "");
 }
 
-// Two names that are two files there: both written, and nothing else left.
+// Two names that are two files there: both written, and written again over themselves (a file system with
+// neither second names nor swaps of names: the old files are moved aside), and nothing else left.
 TEST_F(ExfatFuseTest, TwoFilesAreRenderedThere) {
   const struct {
     std::string out, stateOut;
@@ -148,11 +142,13 @@ TEST_F(ExfatFuseTest, TwoFilesAreRenderedThere) {
   };
   for (const auto& c : cases) {
     const std::string what = c.out + " and " + c.stateOut;
-    const CommandResult r = Render(c.out, c.stateOut);
-    ASSERT_EQ(r.status, 0) << what << "\n" << r.err;
-    EXPECT_EQ(MountListing(), std::min(c.out, c.stateOut) + " " + std::max(c.out, c.stateOut)) << what;
-    EXPECT_EQ(Read((mount / c.out).string()).substr(0, 4), "RIFF") << what;
-    EXPECT_GT(fs::file_size(mount / c.stateOut), 0u) << what;
+    for (const char* again : {"", ", again"}) {
+      const CommandResult r = Render(c.out, c.stateOut);
+      ASSERT_EQ(r.status, 0) << what << again << "\n" << r.err;
+      EXPECT_EQ(MountListing(), std::min(c.out, c.stateOut) + " " + std::max(c.out, c.stateOut)) << what << again;
+      EXPECT_EQ(Read((mount / c.out).string()).substr(0, 4), "RIFF") << what << again;
+      EXPECT_GT(fs::file_size(mount / c.stateOut), 0u) << what << again;
+    }
     fs::remove(mount / c.out);
     fs::remove(mount / c.stateOut);
   }

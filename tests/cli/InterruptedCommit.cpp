@@ -1,8 +1,9 @@
 // A writer interrupted while its outputs are moved into place, for the interrupted commit test: writes "new"
 // into each target named through one cli::OutputSet and sends itself SIGTERM just before step K of the commit
-// (a link or a rename; 0: never). With "aside" every link is refused, as a file system without them refuses
-// it, so the old files are moved aside instead. Prints how many steps the commit took; reaching the end of
-// main with K > 0 means the interruption was lost.
+// (a link, a swap, a rename or a removal; 0: never). With "aside" every link and every swap of names is
+// refused, as a file system without them (exFAT through FUSE) refuses them, so the old files are moved aside
+// instead. Prints how many steps the commit took; reaching the end of main with K > 0 means the interruption
+// was lost.
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,7 +27,8 @@ bool gRefuseLinks = false;
 
 int OnStep(fx::FileStep step, const char*, const char*) {
   if (++gSteps == gSignalAt) kill(getpid(), SIGTERM);
-  return step == fx::FileStep::Link && gRefuseLinks ? EPERM : 0;
+  if (!gRefuseLinks) return 0;
+  return step == fx::FileStep::Link ? EPERM : step == fx::FileStep::Exchange ? ENOTSUP : 0;
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ class InterruptedCommitTest : public ::testing::Test {
   const fs::path& dir = folder.path();
 };
 
-// With second names (links) the old files stay in place until replaced; without (every link refused) they
-// are moved aside first, which makes more steps.
+// With second names (links) and swaps the old files stay in place until swapped out; without (every link and
+// swap refused) they are moved aside first.
 TEST_F(InterruptedCommitTest, SigtermAtAnyStepEndsBySigtermWithEveryOutputReplaced) {
   ASSERT_NE(std::getenv("TP_INTERRUPTED_COMMIT"), nullptr);
   for (const char* mode : {"link", "aside"}) {

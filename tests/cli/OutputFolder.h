@@ -20,6 +20,14 @@ inline std::filesystem::path DeepFolder(const std::filesystem::path& base, size_
   return deep;
 }
 
+// n times the UTF-8 text s: "\xc3\xa9" ("é") is two bytes, so 120 of them and ".wav" make a name too long for its
+// temporary to hold whole (234 bytes at most of a 255-byte name).
+inline std::string Times(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 class OutputFolderTest : public ::testing::Test {
  protected:
   void TearDown() override {

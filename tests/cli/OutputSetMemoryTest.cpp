@@ -23,11 +23,13 @@ std::string gRefusedTarget;  // the new output cannot be moved onto it, as onto 
 bool gLinks = true;
 
 // Called in the steps that must not allocate: it allocates nothing either.
+// Without second names there is no swap of names either, as on exFAT through FUSE.
 int RefuseChosenSteps(fx::FileStep step, const char* from, const char* to) {
   if (step == fx::FileStep::Link) return gLinks ? 0 : EPERM;
   if (step == fx::FileStep::Remove) return 0;
-  const bool fromTemporary = std::strstr(from, ".tmp-") != nullptr;
-  return fromTemporary && !gRefusedTarget.empty() && std::strcmp(gRefusedTarget.c_str(), to) == 0 ? EACCES : 0;
+  if (step == fx::FileStep::Exchange && !gLinks) return ENOTSUP;
+  const bool newOutput = step == fx::FileStep::Exchange || std::strstr(from, ".tmp-") != nullptr;
+  return newOutput && !gRefusedTarget.empty() && std::strcmp(gRefusedTarget.c_str(), to) == 0 ? EACCES : 0;
 }
 
 class OutputSetMemoryTest : public OutputFolderTest {
@@ -60,7 +62,7 @@ TEST_F(OutputSetMemoryTest, EveryAllocationThatFailsLeavesTheTargetsAllOldOrAllN
   const struct {
     const char* what;
     bool refuseState;  // the rename onto state.bin fails, after out.wav was replaced
-    bool links;        // second names; without them the old files are renamed aside
+    bool links;        // second names and swaps; without them the old files are renamed aside
     bool outExisted;
   } cases[] = {
       {"commit succeeds", false, true, true},

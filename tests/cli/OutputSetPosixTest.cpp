@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -302,12 +303,6 @@ bool FoldingLookUp(const std::string& folder, const std::string& name) {
   return false;
 }
 
-// n times the UTF-8 text s.
-std::string Times(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
 const std::string e = "\xc3\xa9", E = "\xc3\x89";  // "é", "É"
 
 // In a folder that folds case, names that differ only in letter case are one file, asked of the folder through
@@ -395,86 +390,166 @@ TEST_F(OutputSetPosixTest, WithoutATemporaryToAskWithNamesThatFoldToOneAreRefuse
   EXPECT_EQ(Listing(), "");
 }
 
-// Another run of a writer, started from within this run's commit, just before one of its renames: it writes
-// "other out" into out.wav and ends (exit 0) before the rename goes on.
+// Another run of a writer, started from within this run's commit just before its step number `at` (a link, a
+// swap, a rename or a removal, counted from 1 in the commit and the putting back alike): it writes "other out"
+// into out.wav, all through, and ends (exit 0) before that step goes on.
 struct OtherRun {
-  std::string before;  // the target of the rename it runs before
+  int at = 0;     // 0: none
+  int steps = 0;  // the steps of this run's so far
   std::string out, folder;
   int status = -2;  // its waitpid status once it has run
 };
 OtherRun gOther;
-std::string gRefused;  // the target no temporary may be moved onto, as a file made immutable
+std::string gRefused;  // the target no new output may be moved onto, as a file made immutable
 bool gSecondNames = true;
 
-int RunAnotherWriterMidCommit(fx::FileStep step, const char* from, const char* to) {
-  if (step == fx::FileStep::Link) return gSecondNames ? 0 : EPERM;
-  if (step != fx::FileStep::Replace || !std::strstr(from, ".tmp-")) return 0;
-  if (gOther.status == -2 && gOther.before == to) {
-    BackgroundCommand other({std::getenv("TP_OUTPUT_WRITER"), "other out", gOther.out}, gOther.folder + "/../o.txt",
-                            gOther.folder + "/../e.txt");
-    gOther.status = other.Wait(std::chrono::seconds(120));
-  }
-  return gRefused == to ? EACCES : 0;
+void RunTheOtherWriter() {
+  BackgroundCommand other({std::getenv("TP_OUTPUT_WRITER"), "other out", gOther.out}, gOther.folder + "/../o.txt",
+                          gOther.folder + "/../e.txt");
+  gOther.status = other.Wait(std::chrono::seconds(120));
 }
 
-// A run whose commit fails puts back only what still holds its own output: a target that another run has
-// written since, and reported written, is left as that run left it, whether this run's target existed before
-// or not, and whether its old file had a second name or was moved aside. A target that did not exist, or was
-// moved aside, is not taken over from another run that made it meanwhile.
-TEST_F(OutputSetPosixTest, AFailedCommitLeavesWhatAnotherRunWroteMeanwhile) {
-  const struct {
-    const char* what;
-    bool outExisted, secondNames;
-    const char* otherBefore;  // the rename the other run comes just before
-    const char* refused;      // the target this run cannot replace; empty: none
-    const char* failedAt;     // the target its reason names
-    int failure;
-  } cases[] = {
-      {"out.wav old", true, true, "state.bin", "state.bin", "state.bin", EACCES},
-      {"out.wav new", false, true, "state.bin", "state.bin", "state.bin", EACCES},
-      {"out.wav old, no second names", true, false, "state.bin", "state.bin", "state.bin", EACCES},
-      {"out.wav new, the other run first", false, true, "out.wav", "", "out.wav", EEXIST},
-      {"out.wav old and moved aside, the other run first", true, false, "out.wav", "", "out.wav", EEXIST},
-  };
+// Every move of the new output onto the refused target fails; the old file's going back there does not.
+bool OntoRefused(fx::FileStep step, const char* from, const char* to) {
+  const bool newOutput =
+      step == fx::FileStep::Exchange || (step == fx::FileStep::Replace && std::strstr(from, ".tmp-"));
+  return newOutput && gRefused == to;
+}
+
+int RunAnotherWriterMidCommit(fx::FileStep step, const char* from, const char* to) {
+  if (++gOther.steps == gOther.at) RunTheOtherWriter();
+  if (step == fx::FileStep::Link) return gSecondNames ? 0 : EPERM;
+  return OntoRefused(step, from, to) ? EACCES : 0;
+}
+
+// The other run writes out.wav just before this run's first step that moves something off it (the putting
+// back), and what comes from a kept name cannot be moved onto out.wav afterwards.
+int RunAnotherWriterBeforePutBack(fx::FileStep step, const char* from, const char* to) {
+  if (gOther.status == -2 && gOther.out == from && step != fx::FileStep::Link) RunTheOtherWriter();
+  const bool back = gOther.status != -2 && gOther.out == to && std::strstr(from, ".old-");
+  return back || OntoRefused(step, from, to) ? EACCES : 0;
+}
+
+// Whether two files in folder can swap names in one step.
+bool FolderSwaps(const fs::path& folder) {
+  const fs::path a = folder / "swap-a", b = folder / "swap-b";
+  planted::WriteAll(a, "a");
+  planted::WriteAll(b, "b");
+#ifdef __linux__
+  const bool swaps = renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+#else
+  const bool swaps = false;  // the framework swaps names on Linux only
+#endif
+  fs::remove(a);
+  fs::remove(b);
+  return swaps;
+}
+
+// A run whose commit fails (its state cannot be moved into place) undoes nothing that another run wrote to its
+// out.wav meanwhile: that run, started before each step of this one's commit and of its putting back in turn,
+// finds its output in place afterwards, whether out.wav existed before or not and whether its old file had a
+// second name or an empty place reserved for it. A target that did not exist is not taken over from a run that
+// made it first (File exists). Nothing of this run's is left: no temporary, no kept old file.
+TEST_F(OutputSetPosixTest, AFailedCommitUndoesNothingAnotherRunWroteAtAnyStep) {
   ASSERT_NE(std::getenv("TP_OUTPUT_WRITER"), nullptr);
+  if (!FolderSwaps(dir)) GTEST_SKIP() << "the test folder's file system cannot swap two names in one step";
   fx::SetFileStepCheck(&RunAnotherWriterMidCommit);
   const fs::path work = dir / "w";
-  for (const auto& c : cases) {
+  const std::string out = planted::Utf8(work / "out.wav"), state = planted::Utf8(work / "state.bin");
+  gRefused = state;
+  // The run, with the other one before step `at`; what is wrong afterwards, "" when nothing is.
+  auto run = [&](bool outExisted, int at) {
     fs::remove_all(work);
     fs::create_directories(work);
-    const std::string out = planted::Utf8(work / "out.wav"), state = planted::Utf8(work / "state.bin");
-    if (c.outExisted) Write(out, "old out");
+    if (outExisted) Write(out, "old out");
     Write(state, "old state");
-    gOther = {planted::Utf8(work / c.otherBefore), out, planted::Utf8(work)};
-    gRefused = *c.refused ? planted::Utf8(work / c.refused) : std::string();
-    gSecondNames = c.secondNames;
+    gOther = {at, 0, out, planted::Utf8(work)};
     cli::OutputSet set;
     std::string error;
     FILE* o = set.Open(out, true, error);
     FILE* s = set.Open(state, false, error);
-    ASSERT_TRUE(o && s) << c.what << ": " << error;
+    if (!o || !s) return "cannot open: " + error;
     std::fputs("new out", o);
     std::fputs("new state", s);
-    EXPECT_FALSE(set.Commit(error)) << c.what;
-    ASSERT_TRUE(WIFEXITED(gOther.status) && WEXITSTATUS(gOther.status) == 0)
-        << c.what << ": the other run did not succeed (" << gOther.status << ")";
-    EXPECT_EQ(Read(out), "other out") << c.what;
-    EXPECT_EQ(Read(state), "old state") << c.what;
-    EXPECT_EQ(error.rfind("cannot move the finished file into place at '" + planted::Utf8(work / c.failedAt) +
-                              "': " + std::strerror(c.failure),
-                          0),
-              0u)
-        << c.what << ": " << error;
-    if (std::string(c.otherBefore) == "state.bin") {
-      EXPECT_NE(error.find("'" + out + "' was written by another program meanwhile and is left as it stands"),
-                std::string::npos)
-          << c.what << ": " << error;
+    if (set.Commit(error)) return std::string("committed");
+    // Why it failed, and at most that out.wav is left as the other run wrote it: nothing stuck.
+    std::string wrong;
+    const std::string failed = "cannot move the finished file into place at '";
+    const std::string overtaken = "; '" + out + "' was written by another program meanwhile and is left as it stands";
+    bool known = false;
+    for (const std::string& reason : {failed + state + "': " + std::strerror(EACCES),
+                                      failed + out + "': " + std::strerror(EEXIST)})
+      known = known || error == reason || error == reason + overtaken;
+    if (!known) wrong += "; it said: " + error;
+    const std::string outNow = fs::exists(work / "out.wav") ? Read(out) : "(none)";
+    const std::string expected = at > 0 ? "other out" : outExisted ? "old out" : "(none)";
+    if (outNow != expected) wrong += "; out.wav holds " + outNow;
+    if (Read(state) != "old state") wrong += "; state.bin holds " + Read(state);
+    const std::string listing = planted::Listing(work);
+    if (listing != (fs::exists(work / "out.wav") ? "out.wav state.bin" : "state.bin"))
+      wrong += "; the folder holds " + listing;
+    if (at > 0 && !(WIFEXITED(gOther.status) && WEXITSTATUS(gOther.status) == 0))
+      wrong += "; the other run did not succeed (" + std::to_string(gOther.status) + ")";
+    return wrong;
+  };
+  for (bool outExisted : {true, false}) {
+    for (bool secondNames : {true, false}) {
+      const std::string what = std::string(outExisted ? "out.wav old" : "out.wav new") +
+                               (secondNames ? "" : ", no second names");
+      gSecondNames = secondNames;
+      // Alone first, to learn how many steps the commit and the putting back take.
+      ASSERT_EQ(run(outExisted, 0), "") << what;
+      const int steps = gOther.steps;
+      ASSERT_GE(steps, 3) << what;
+      for (int at = 1; at <= steps; ++at)
+        EXPECT_EQ(run(outExisted, at), "") << what << ", the other run before step " << at << " of " << steps;
     }
-    // Nothing of this run's is left: no temporary, no kept old file.
-    EXPECT_EQ(planted::Listing(work), "out.wav state.bin") << c.what;
   }
   gRefused.clear();
   gSecondNames = true;
+}
+
+// Another run's file that was taken off out.wav while this run put it back, and cannot go back there, stays
+// under the kept name, which the reason names: nothing another program wrote is removed. out.wav is then as it
+// was before this run.
+TEST_F(OutputSetPosixTest, AnotherRunsFileThatCannotGoBackIsKeptAndNamed) {
+  ASSERT_NE(std::getenv("TP_OUTPUT_WRITER"), nullptr);
+  if (!FolderSwaps(dir)) GTEST_SKIP() << "the test folder's file system cannot swap two names in one step";
+  fx::SetFileStepCheck(&RunAnotherWriterBeforePutBack);
+  const fs::path work = dir / "w";
+  const std::string out = planted::Utf8(work / "out.wav"), state = planted::Utf8(work / "state.bin");
+  gRefused = state;
+  for (bool outExisted : {true, false}) {
+    const char* what = outExisted ? "out.wav old" : "out.wav new";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    if (outExisted) Write(out, "old out");
+    Write(state, "old state");
+    gOther = {0, 0, out, planted::Utf8(work)};
+    cli::OutputSet set;
+    std::string error;
+    FILE* o = set.Open(out, true, error);
+    FILE* s = set.Open(state, false, error);
+    ASSERT_TRUE(o && s) << what << ": " << error;
+    std::fputs("new out", o);
+    std::fputs("new state", s);
+    EXPECT_FALSE(set.Commit(error)) << what;
+    ASSERT_TRUE(WIFEXITED(gOther.status) && WEXITSTATUS(gOther.status) == 0) << what << ": " << gOther.status;
+    const std::string head = "cannot move the finished file into place at '" + state + "': " +
+                             std::strerror(EACCES) + "; '" + out +
+                             "' was written by another program meanwhile, and that file could not be left there (" +
+                             std::strerror(EACCES) + "): it is in '";
+    ASSERT_EQ(error.rfind(head, 0), 0u) << what << ": " << error;
+    ASSERT_EQ(error.back(), '\'') << what << ": " << error;
+    const std::string kept = error.substr(head.size(), error.size() - head.size() - 1);
+    EXPECT_TRUE(fx::IsKeptName(planted::Utf8(planted::FromUtf8(kept).filename()).c_str())) << what << ": " << kept;
+    EXPECT_EQ(Read(kept), "other out") << what;
+    EXPECT_EQ(fs::exists(work / "out.wav") ? Read(out) : "(none)", outExisted ? "old out" : "(none)") << what;
+    EXPECT_EQ(Read(state), "old state") << what;
+    const std::string keptName = planted::Utf8(planted::FromUtf8(kept).filename());
+    EXPECT_EQ(planted::Listing(work), (outExisted ? "out.wav " : "") + keptName + " state.bin") << what;
+  }
+  gRefused.clear();
 }
 
 }  // namespace

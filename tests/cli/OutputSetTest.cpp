@@ -102,8 +102,8 @@ bool FolderTakesForOne(const fs::path& dir, const std::string& a, const std::str
 }
 
 // Steps of the commit made to fail, as a full disk, a file made immutable, or a file of another user in a
-// shared folder makes them fail: the nth rename that moves something to or from a target, and (links false)
-// every second name of a file, as on a file system that has none.
+// shared folder makes them fail: the nth rename or swap that moves something to or from a target, and (links
+// false) every second name of a file and every swap of names, as on a file system that has neither.
 struct FailingStep {
   std::string target;
   int nth;
@@ -115,6 +115,7 @@ bool gLinks = true;
 int FailChosenSteps(fx::FileStep step, const char* from, const char* to) {
   if (step == fx::FileStep::Link) return gLinks ? 0 : EPERM;
   if (step == fx::FileStep::Remove) return 0;
+  if (step == fx::FileStep::Exchange && !gLinks) return ENOTSUP;  // no swaps either, as on exFAT through FUSE
   for (FailingStep& f : gFailing) {
     if ((f.target == from || f.target == to) && ++f.seen == f.nth) return EACCES;
   }

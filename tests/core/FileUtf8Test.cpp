@@ -1,5 +1,5 @@
 // The file primitives writers build on: what stands at a path, exclusive temporary files under unguessable
-// names, a commit that renames over a regular file or nothing, the replacing write built on them, the listing
+// names, moves and swaps of names onto a regular file (or nothing), the replacing write built on them, the listing
 // of regular files and the removal of stale temporaries.
 #include <gtest/gtest.h>
 
@@ -150,7 +150,7 @@ TEST_F(FileUtf8, LinkKeepsTheOldFileUnderAKeptName) {
     ASSERT_NE(f, nullptr);
     std::fputs("new", f);
     std::fclose(f);
-    ASSERT_TRUE(fx::CommitTemporaryUtf8(temp.c_str(), Utf8(target).c_str()));
+    fs::rename(FromUtf8(temp), target);
     // However old, a kept file is nobody's leftover: it may hold the only copy of the old content.
     ASSERT_TRUE(planted::SetWrittenSecondsAgo(FromUtf8(kept), 72 * 60 * 60));
     fx::RemoveStaleTemporariesOf(Utf8(target).c_str(), 0);
@@ -165,7 +165,10 @@ TEST_F(FileUtf8, LinkKeepsTheOldFileUnderAKeptName) {
   EXPECT_TRUE(kept.empty());
 }
 
-TEST_F(FileUtf8, CommitReplacesOnlyARegularFileOrNothing) {
+// A finished file is moved onto a regular file or nothing, or swapped with a regular file: a folder, link,
+// FIFO or device at the target is refused without being opened and stays as it was. A swap leaves the old
+// file under the finished file's name; where the system cannot swap (ENOTSUP) nothing changes.
+TEST_F(FileUtf8, MovesAndSwapsTakeOnlyARegularFile) {
   const fs::path target = inside / "p.fxp";
   auto makeTemp = [&] {
     std::string temp;
@@ -177,36 +180,46 @@ TEST_F(FileUtf8, CommitReplacesOnlyARegularFileOrNothing) {
     }
     return temp;
   };
+  // Moved or swapped; errno into error.
+  auto move = [](const std::string& from, const std::string& to, bool swap, int& error) {
+    fx::HeldPath heldFrom, heldTo;
+    if (!heldFrom.Hold(from.c_str()) || !heldTo.Hold(to.c_str())) return false;
+    errno = 0;
+    const bool ok = swap ? fx::ExchangeHeld(heldFrom, heldTo) : fx::MoveHeld(heldFrom, heldTo, false);
+    error = errno;
+    return ok;
+  };
   for (const Planted& p : Plantable()) {
-    ASSERT_TRUE(p.plant(target, outside)) << p.what;
-    const std::string before = Describe(target);
-    const std::string temp = makeTemp();
-    int error = 0;  // errno is the worker thread's own
-    const bool committed = WithinDeadline<bool>(
-        [&] {
-          errno = 0;
-          const bool ok = fx::CommitTemporaryUtf8(temp.c_str(), Utf8(target).c_str());
-          error = errno;
-          return ok;
-        },
-        target);
-    if (p.kind == fx::PathKind::Regular) {
-      EXPECT_TRUE(committed) << p.what;
-      EXPECT_EQ(ReadAll(target), "new");
-      EXPECT_FALSE(fs::exists(FromUtf8(temp)));
-    } else {
-      EXPECT_FALSE(committed) << p.what;
-      EXPECT_EQ(error, p.kind == fx::PathKind::Folder ? EISDIR : EEXIST) << p.what;
-      EXPECT_EQ(Describe(target), before) << p.what;
-      EXPECT_EQ(ReadAll(FromUtf8(temp)), "new") << p.what;  // the caller's to remove
+    for (const bool swap : {false, true}) {
+      const std::string what = std::string(p.what) + (swap ? ", swapped" : ", moved");
+      ASSERT_TRUE(p.plant(target, outside)) << what;
+      const std::string before = Describe(target);
+      const std::string temp = makeTemp();
+      int error = 0;  // errno is the worker thread's own
+      const bool done = WithinDeadline<bool>([&] { return move(temp, Utf8(target), swap, error); }, target);
+      if (p.kind == fx::PathKind::Regular && !(swap && !done && error == ENOTSUP)) {
+        EXPECT_TRUE(done) << what << ": " << std::strerror(error);
+        EXPECT_EQ(ReadAll(target), "new") << what;
+        EXPECT_EQ(Describe(FromUtf8(temp)), swap ? before : "missing") << what;
+      } else {
+        EXPECT_FALSE(done) << what;
+        if (p.kind != fx::PathKind::Regular && !(swap && error == ENOTSUP)) {
+          EXPECT_EQ(error, p.kind == fx::PathKind::Folder ? EISDIR : EEXIST) << what;
+        }
+        EXPECT_EQ(Describe(target), before) << what;
+        EXPECT_EQ(ReadAll(FromUtf8(temp)), "new") << what;  // the caller's to remove
+      }
       fs::remove(FromUtf8(temp));
+      EXPECT_EQ(ReadAll(outside), "not yours") << what;
+      fs::remove_all(target);
     }
-    EXPECT_EQ(ReadAll(outside), "not yours") << p.what;
-    fs::remove_all(target);
   }
-  // Nothing at the target yet.
+  // Nothing at the target yet: made by a move, refused by a swap.
   const std::string temp = makeTemp();
-  EXPECT_TRUE(fx::CommitTemporaryUtf8(temp.c_str(), Utf8(target).c_str()));
+  int error = 0;
+  EXPECT_FALSE(move(temp, Utf8(target), true, error));
+  EXPECT_TRUE(error == ENOENT || error == ENOTSUP) << std::strerror(error);
+  EXPECT_TRUE(move(temp, Utf8(target), false, error)) << std::strerror(error);
   EXPECT_EQ(ReadAll(target), "new");
 }
 

@@ -177,12 +177,18 @@ void OutputSet::DescribeFailure(const Output& failed, std::string& error) noexce
   using Stage = fx::FileReplacement::Stage;
   for (const Output& o : mOutputs) {
     const Stage stage = o.file.GetStage();
-    if (o.straight || (stage != Stage::Stuck && stage != Stage::Overtaken)) continue;
+    if (o.straight || (stage != Stage::Stuck && stage != Stage::Overtaken && stage != Stage::Displaced)) continue;
     AppendReserved(error, "; '");
     AppendReserved(error, o.target);
     if (stage == Stage::Overtaken) {
       // Its old content went with it: another program replaced the target after this run did.
       AppendReserved(error, "' was written by another program meanwhile and is left as it stands");
+    } else if (stage == Stage::Displaced) {
+      AppendReserved(error, "' was written by another program meanwhile, and that file could not be left there (");
+      AppendReserved(error, ReasonText(o.file.Error()));
+      AppendReserved(error, "): it is in '");
+      AppendReserved(error, o.file.KeptPath());
+      AppendReserved(error, "'");
     } else if (o.file.Existed()) {
       AppendReserved(error, "' could not be put back (");
       AppendReserved(error, ReasonText(o.file.Error()));
