@@ -50,8 +50,9 @@ std::string Utf8(const wchar_t* text) {
 
 }  // namespace
 
-// The command line is split as CommandLineToArgvW splits it, which follows the C runtime's rules but for a
-// doubled quote inside quotes ("a""b": the runtime keeps a quote and stays inside them, this leaves them).
+// The command line is split by CommandLineToArgvW, by the rules the C runtime splits argv by (quotes group,
+// backslashes before a quote escape it); C runtimes differ among themselves only on a doubled quote inside
+// quotes.
 Utf8Arguments::Utf8Arguments(int argc, char** argv) : mCount(argc), mVector(argv) {
   int count = 0;
   const std::unique_ptr<LPWSTR, LocalRelease> wide(CommandLineToArgvW(GetCommandLineW(), &count));
