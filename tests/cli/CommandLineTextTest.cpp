@@ -35,38 +35,46 @@ fs::path FromEnvironment(const char* name) {
   return fs::absolute(planted::FromUtf8(value ? value : ""));
 }
 
+#ifdef _WIN32
+// Starts argv with a UTF-16 command line, each argument quoted (none holds a quote or ends in a backslash),
+// and waits for it to end: its exit code, -1 when it could not be started or did not end in time. si says
+// where its output goes; inherit: the handles named there are passed on.
+int StartAndWait(const std::vector<fs::path>& argv, STARTUPINFOW si, bool inherit) {
+  std::wstring line;
+  for (const fs::path& a : argv) line += (line.empty() ? L"\"" : L" \"") + a.wstring() + L"\"";
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &si, &pi);
+  EXPECT_TRUE(started) << GetLastError();
+  if (!started) return -1;
+  DWORD code = 0;
+  const bool ended =
+      WaitForSingleObject(pi.hProcess, 300000) == WAIT_OBJECT_0 && GetExitCodeProcess(pi.hProcess, &code);
+  if (!ended) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return ended ? int(code) : -1;
+}
+#endif
+
 // Runs argv, its output and errors into files in folder; how it ended.
 Ended RunHost(const std::vector<fs::path>& argv, const fs::path& folder) {
   Ended ended;
   const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
 #ifdef _WIN32
-  // The command line in UTF-16, each argument quoted (none holds a quote or ends in a backslash).
-  std::wstring line;
-  for (const fs::path& a : argv) line += (line.empty() ? L"\"" : L" \"") + a.wstring() + L"\"";
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  const HANDLE outFile = CreateFileW(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
-  const HANDLE errFile = CreateFileW(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+  const auto create = [&](const fs::path& file) {
+    return CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+  };
   STARTUPINFOW si{};
-  si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = INVALID_HANDLE_VALUE;
-  si.hStdOutput = outFile;
-  si.hStdError = errFile;
-  PROCESS_INFORMATION pi{};
-  const bool started = outFile != INVALID_HANDLE_VALUE && errFile != INVALID_HANDLE_VALUE &&
-                       CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-  EXPECT_TRUE(started) << GetLastError();
-  CloseHandle(outFile);
-  CloseHandle(errFile);
-  if (started) {
-    DWORD code = 0;
-    if (WaitForSingleObject(pi.hProcess, 300000) == WAIT_OBJECT_0 && GetExitCodeProcess(pi.hProcess, &code))
-      ended.status = int(code);
-    else
-      TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
+  si.hStdOutput = create(out);
+  si.hStdError = create(err);
+  if (si.hStdOutput != INVALID_HANDLE_VALUE && si.hStdError != INVALID_HANDLE_VALUE)
+    ended.status = StartAndWait(argv, si, true);
+  CloseHandle(si.hStdOutput);
+  CloseHandle(si.hStdError);
 #else
   std::vector<std::string> args;
   for (const fs::path& a : argv) args.push_back(a.string());
@@ -148,8 +156,8 @@ TEST_F(CommandLineText, AnArgumentThatIsNoUnicodeTextIsAUsageError) {
   for (const std::wstring& name : {std::wstring{L'\xd800', L'.', L'w', L'a', L'v'}, std::wstring{L'a', L'\xdc00'}}) {
     planted::TempFolder folder("tp-command-line-text");
     const Ended r = RunHost({FromEnvironment("TP_AAX_HOST"), FromEnvironment("TP_AAX_BUNDLE"), "--out",
-                         folder.path() / name, "--seconds", "0.1"},
-                        folder.path());
+                             folder.path() / name, "--seconds", "0.1"},
+                            folder.path());
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.err.rfind("aax-host: argument 3 is no Unicode text", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("\nusage: aax-host BUNDLE"), std::string::npos) << r.err;
@@ -157,6 +165,7 @@ TEST_F(CommandLineText, AnArgumentThatIsNoUnicodeTextIsAUsageError) {
     EXPECT_EQ(planted::Listing(folder.path()), "");
   }
 }
+
 // A name printed into a console shows there as it was given: the console reads the tool's UTF-8, whatever
 // its own code page.
 TEST_F(CommandLineText, AConsoleShowsTheNamesAsGiven) {
@@ -166,18 +175,9 @@ TEST_F(CommandLineText, AConsoleShowsTheNamesAsGiven) {
   const UINT codePage = GetConsoleOutputCP();
   planted::TempFolder folder("tp-command-line-text");
   const fs::path output = folder.path() / u8"\u00e9\u4e2d.wav";
-  std::wstring line = L"\"" + FromEnvironment("TP_AAX_HOST").wstring() + L"\" \"" +
-                      FromEnvironment("TP_AAX_BUNDLE").wstring() + L"\" --seconds 0.1 --out \"" + output.wstring() + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      << GetLastError();
-  DWORD code = 1;
-  const bool ended = WaitForSingleObject(pi.hProcess, 300000) == WAIT_OBJECT_0 && GetExitCodeProcess(pi.hProcess, &code);
-  if (!ended) TerminateProcess(pi.hProcess, 1);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  const int code = StartAndWait({FromEnvironment("TP_AAX_HOST"), FromEnvironment("TP_AAX_BUNDLE"), "--seconds", "0.1",
+                                 "--out", output},
+                                STARTUPINFOW{}, false);
   // What the console shows, row after row: a line longer than a row goes on in the next.
   const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, 0, nullptr);
@@ -187,8 +187,7 @@ TEST_F(CommandLineText, AConsoleShowsTheNamesAsGiven) {
   DWORD read = 0;
   ASSERT_TRUE(ReadConsoleOutputCharacterW(screen, shown.data(), DWORD(shown.size()), COORD{0, 0}, &read));
   CloseHandle(screen);
-  EXPECT_TRUE(ended);
-  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(code, 0);
   EXPECT_NE(shown.find(L"wrote " + output.wstring()), std::wstring::npos) << planted::Utf8(fs::path(shown));
   EXPECT_EQ(GetConsoleOutputCP(), codePage) << "the console's code page is put back";
   EXPECT_EQ(planted::Listing(folder.path()), planted::Utf8(output.filename()));
