@@ -13,7 +13,7 @@ namespace cli::detail {
 
 // The arguments a tool's run is given, in UTF-8. Windows: an argument that is no Unicode text (a UTF-16
 // surrogate without its pair, which no UTF-8 file name can stand for) is a usage error naming its position
-// (cli::UsageError); the program's own name, which no tool reads, is converted with U+FFFD in its place.
+// (cli::UsageError); in the program's own name, which no tool reads, such a surrogate becomes U+FFFD.
 // Throws std::bad_alloc when memory runs out.
 class Utf8Arguments {
  public:

@@ -57,8 +57,9 @@ Utf8Arguments::Utf8Arguments(int argc, char** argv) : mCount(argc), mVector(argv
   int count = 0;
   const std::unique_ptr<LPWSTR, LocalRelease> wide(CommandLineToArgvW(GetCommandLineW(), &count));
   if (!wide) {
-    if (GetLastError() == ERROR_NOT_ENOUGH_MEMORY) throw std::bad_alloc();
-    throw std::runtime_error("cannot read the command line: error " + std::to_string(GetLastError()));
+    const DWORD error = GetLastError();
+    if (error == ERROR_NOT_ENOUGH_MEMORY) throw std::bad_alloc();
+    throw std::runtime_error("cannot read the command line: error " + std::to_string(error));
   }
   mTexts.reserve(size_t(count));
   for (int i = 0; i < count; ++i) {
