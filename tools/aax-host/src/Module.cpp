@@ -1,7 +1,5 @@
 #include <aaxhost/Module.h>
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 namespace aaxhost {
@@ -26,8 +24,7 @@ std::vector<std::string> HostServices::Reports() const {
 }
 
 std::string Module::BinaryInBundle(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return path;
+  if (!platform::IsFolder(path)) return path;
   const char* separators = platform::PathSeparators();
   std::string folder = path;
   while (folder.size() > 1 && std::strchr(separators, folder.back())) folder.pop_back();

@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <aaxhost/Module.h>
 
@@ -26,5 +27,10 @@ const char* BundleArchFolder() { return "x86_64-linux"; }
 const char* BinarySuffix() { return ".so"; }
 // A backslash is part of a name here.
 const char* PathSeparators() { return "/"; }
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 }  // namespace aaxhost::platform

@@ -6,6 +6,7 @@
 
 #include "cli/Interruptions.h"
 #include "cli/StandardOutput.h"
+#include "CommandLineText.h"
 
 namespace cli {
 
@@ -31,10 +32,13 @@ void OutputsWritten() { gOutputsWritten = true; }
 int RunTool(const char* tool, int argc, char** argv, int (*run)(int, char**), const char* usage) {
   int status = 1;
   gTool = tool ? tool : "";
+  // Until the last line is printed, the reasons and the summary included.
+  const detail::Utf8Console console;
   try {
     // First, before a module is loaded or a thread started: every thread made later inherits the blocking.
     TakeInterruptions();
-    status = run(argc, argv);
+    detail::Utf8Arguments arguments(argc, argv);
+    status = run(arguments.Count(), arguments.Vector());
   } catch (const UsageError& e) {
     Report(tool, e.reason.c_str());
     if (usage) std::fputs(usage, stderr);

@@ -1,7 +1,5 @@
 #include <vst3host/Module.h>
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include <vst3/StringConvert.h>
@@ -16,8 +14,7 @@ struct Module::Library {
 };
 
 std::string Module::BinaryInBundle(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return path;
+  if (!platform::IsFolder(path)) return path;
   const char* separators = platform::PathSeparators();
   std::string folder = path;
   while (folder.size() > 1 && std::strchr(separators, folder.back())) folder.pop_back();

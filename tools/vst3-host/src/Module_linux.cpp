@@ -1,5 +1,6 @@
 // Linux loading: dlopen, then ModuleEntry with the handle (required), ModuleExit before dlclose.
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <vst3host/Module.h>
 
@@ -51,5 +52,10 @@ const char* BundleArchFolder() { return "x86_64-linux"; }
 const char* BinarySuffix(const std::string&) { return ".so"; }
 // A backslash is part of a name here.
 const char* PathSeparators() { return "/"; }
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 }  // namespace vst3host::platform

@@ -79,6 +79,8 @@ const char* BundleArchFolder();
 const char* BinarySuffix();
 // The characters that separate folders in a path here.
 const char* PathSeparators();
+// Whether a UTF-8 path names a folder (a bundle), or a link to one.
+bool IsFolder(const std::string& path);
 }  // namespace platform
 
 }  // namespace aaxhost
