@@ -211,7 +211,9 @@ TEST_F(OutputSetPosixTest, ATargetNamingAnOwnDescriptorIsWrittenIntoItAsItStands
       {"/dev/fd/N", O_RDONLY, false, "EARLIER LINE\n", "which is open for reading only"},
       {"/dev/fd/N", -1, false, "EARLIER LINE\n", "which is not open"},
   };
+  const bool proc = access("/proc/self/fd", F_OK) == 0;  // Linux; /dev/fd alone elsewhere
   for (const auto& c : cases) {
+    if (!proc && std::strstr(c.name, "/proc")) continue;
     Write(log, "EARLIER LINE\n");
     OpenLog descriptor(log, c.flags < 0 ? O_RDONLY : c.flags);
     ASSERT_GE(descriptor.fd, 0);
@@ -257,7 +259,7 @@ TEST_F(OutputSetPosixTest, ADescriptorIsOneFileWithWhatItIsOpenOn) {
   const OpenLog first(log, O_WRONLY | O_APPEND), second(log, O_WRONLY | O_APPEND), null("/dev/null", O_WRONLY);
   ASSERT_TRUE(first.fd >= 0 && second.fd >= 0 && null.fd >= 0);
   int pipeEnds[2];
-  ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe(pipeEnds), 0);
   struct ClosePipe {
     int* ends;
     ~ClosePipe() {
@@ -266,17 +268,23 @@ TEST_F(OutputSetPosixTest, ADescriptorIsOneFileWithWhatItIsOpenOn) {
     }
   } closePipe{pipeEnds};
   auto fd = [](int n) { return "/dev/fd/" + std::to_string(n); };
+  // Another name of the same descriptor: a link to it.
+  auto linkTo = [&](int n) {
+    const fs::path link = dir / ("fd" + std::to_string(n));
+    if (!fs::is_symlink(link)) fs::create_symlink(fd(n), link);
+    return planted::Utf8(link);
+  };
   const struct {
     std::string a, b;
     bool one;
   } cases[] = {
       {log, fd(first.fd), true},
-      {fd(first.fd), "/proc/self/fd/" + std::to_string(first.fd), true},
+      {fd(first.fd), linkTo(first.fd), true},
       {fd(first.fd), fd(second.fd), true},
       {fd(first.fd), Path("other.txt"), false},
       {fd(null.fd), "/dev/null", false},
-      {fd(null.fd), "/proc/self/fd/" + std::to_string(null.fd), false},
-      {fd(pipeEnds[1]), "/proc/self/fd/" + std::to_string(pipeEnds[1]), true},
+      {fd(null.fd), linkTo(null.fd), false},
+      {fd(pipeEnds[1]), linkTo(pipeEnds[1]), true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cli::OutputSet::SameFile(c.a, c.b), c.one) << c.a << " " << c.b;

@@ -504,7 +504,9 @@ TEST(RenderTool, ATargetNamingTheToolsOwnDescriptorIsWrittenIntoIt) {
   };
   const char* tool = std::getenv("TARNEL_RENDER");
   ASSERT_NE(tool, nullptr);
+  const bool proc = access("/proc/self/fd", F_OK) == 0;  // Linux; /dev/fd alone elsewhere
   for (const auto& c : cases) {
+    if (!proc && c.args.find("/proc") != std::string::npos) continue;
     const std::string what = c.args + " " + c.redirections;
     std::ofstream(log, std::ios::binary) << earlier;
     std::ofstream(out, std::ios::binary) << "old render";
