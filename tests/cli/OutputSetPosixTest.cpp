@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "../support/CommandRun.h"
 #include "FileUtf8.h"
@@ -171,6 +172,132 @@ TEST_F(OutputSetPosixTest, AFifoIsWrittenStraightOnlyWhenSomeoneReadsIt) {
   struct stat st;
   ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A descriptor of this process onto log.txt, which holds a line already, closed with the test.
+struct OpenLog {
+  int fd;
+  explicit OpenLog(const std::string& path, int flags) : fd(open(path.c_str(), flags | O_CLOEXEC)) {}
+  ~OpenLog() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A target that names one of the process's own descriptors, by any of the names the system gives it or a link
+// to one, is written into that descriptor as it stands: appended to where it was opened to append, never
+// replaced (the file keeps its inode and its earlier lines). A descriptor not open, or open only for reading,
+// is refused; so is a format that goes back to its header, into a descriptor that appends. Nothing is written
+// then.
+TEST_F(OutputSetPosixTest, ATargetNamingAnOwnDescriptorIsWrittenIntoItAsItStands) {
+  const std::string log = Path("log.txt");
+  const std::string pid = std::to_string(getpid());
+  const struct {
+    const char* name;  // "N" stands for the descriptor's number; "@" for a link in the folder that leads there
+    int flags;         // how the descriptor is opened; -1: not open
+    bool seekable;
+    const char* wanted;  // what log.txt holds afterwards
+    const char* refusal; // part of the reason; empty when written
+  } cases[] = {
+      {"/dev/fd/N", O_WRONLY | O_APPEND, false, "EARLIER LINE\nstate", ""},
+      {"/proc/self/fd/N", O_WRONLY | O_APPEND, false, "EARLIER LINE\nstate", ""},
+      {"/proc/PID/fd/N", O_WRONLY | O_APPEND, false, "EARLIER LINE\nstate", ""},
+      {"@/dev/fd/N", O_WRONLY | O_APPEND, false, "EARLIER LINE\nstate", ""},
+      {"@/proc/self/fd/N", O_RDWR | O_APPEND, true, "EARLIER LINE\n", "which is open to append (>>)"},
+      {"/dev/fd/N", O_RDWR, true, "stateER LINE\n", ""},  // at its offset, 0
+      {"/dev/fd/N", O_RDONLY, false, "EARLIER LINE\n", "which is open for reading only"},
+      {"/dev/fd/N", -1, false, "EARLIER LINE\n", "which is not open"},
+  };
+  const bool proc = access("/proc/self/fd", F_OK) == 0;  // Linux; /dev/fd alone elsewhere
+  for (const auto& c : cases) {
+    if (!proc && std::strstr(c.name, "/proc")) continue;
+    Write(log, "EARLIER LINE\n");
+    OpenLog descriptor(log, c.flags < 0 ? O_RDONLY : c.flags);
+    ASSERT_GE(descriptor.fd, 0);
+    const int number = descriptor.fd;
+    if (c.flags < 0) close(std::exchange(descriptor.fd, -1));
+    std::string target = c.name;
+    for (size_t at; (at = target.find('N')) != std::string::npos;) target.replace(at, 1, std::to_string(number));
+    if (const size_t at = target.find("PID"); at != std::string::npos) target.replace(at, 3, pid);
+    if (target[0] == '@') {
+      fs::remove(dir / "link");
+      fs::create_symlink(target.substr(1), dir / "link");
+      target = Path("link");
+    }
+    const ino_t inode = InodeOf(log);
+    {
+      cli::OutputSet set;
+      std::string error;
+      FILE* f = set.Open(target, c.seekable, error);
+      if (*c.refusal) {
+        EXPECT_EQ(f, nullptr) << c.name;
+        EXPECT_EQ(error.rfind("cannot write '" + target + "': it names descriptor " + std::to_string(number), 0), 0u)
+            << c.name << ": " << error;
+        EXPECT_NE(error.find(c.refusal), std::string::npos) << c.name << ": " << error;
+      } else {
+        ASSERT_NE(f, nullptr) << c.name << ": " << error;
+        std::fputs("state", f);
+        EXPECT_TRUE(set.Commit(error)) << c.name << ": " << error;
+      }
+    }
+    EXPECT_EQ(Read(log), c.wanted) << c.name;
+    EXPECT_EQ(InodeOf(log), inode) << c.name;
+    EXPECT_EQ(Temporaries(), 0) << c.name;
+  }
+}
+
+// A descriptor is one file with the file it is open on, named or through another descriptor, a pipe too:
+// two outputs there would replace or mix each other. Descriptors onto a character device (/dev/null) take any
+// number.
+TEST_F(OutputSetPosixTest, ADescriptorIsOneFileWithWhatItIsOpenOn) {
+  const std::string log = Path("log.txt");
+  Write(log, "EARLIER LINE\n");
+  Write(Path("other.txt"), "other");
+  const OpenLog first(log, O_WRONLY | O_APPEND), second(log, O_WRONLY | O_APPEND), null("/dev/null", O_WRONLY);
+  ASSERT_TRUE(first.fd >= 0 && second.fd >= 0 && null.fd >= 0);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  struct ClosePipe {
+    int* ends;
+    ~ClosePipe() {
+      close(ends[0]);
+      close(ends[1]);
+    }
+  } closePipe{pipeEnds};
+  auto fd = [](int n) { return "/dev/fd/" + std::to_string(n); };
+  // Another name of the same descriptor: a link to it.
+  auto linkTo = [&](int n) {
+    const fs::path link = dir / ("fd" + std::to_string(n));
+    if (!fs::is_symlink(link)) fs::create_symlink(fd(n), link);
+    return planted::Utf8(link);
+  };
+  const struct {
+    std::string a, b;
+    bool one;
+  } cases[] = {
+      {log, fd(first.fd), true},
+      {fd(first.fd), linkTo(first.fd), true},
+      {fd(first.fd), fd(second.fd), true},
+      {fd(first.fd), Path("other.txt"), false},
+      {fd(null.fd), "/dev/null", false},
+      {fd(null.fd), linkTo(null.fd), false},
+      {fd(pipeEnds[1]), linkTo(pipeEnds[1]), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cli::OutputSet::SameFile(c.a, c.b), c.one) << c.a << " " << c.b;
+    EXPECT_EQ(cli::OutputSet::SameFile(c.b, c.a), c.one) << c.b << " " << c.a;
+    cli::OutputSet set;
+    std::string error;
+    ASSERT_NE(set.Open(c.a, false, error), nullptr) << error;
+    EXPECT_EQ(set.Open(c.b, false, error) == nullptr, c.one) << c.a << " " << c.b << ": " << error;
+  }
+  EXPECT_EQ(Read(log), "EARLIER LINE\n");
+  EXPECT_EQ(Read(Path("other.txt")), "other");
+  EXPECT_EQ(Temporaries(), 0);
 }
 
 uint64_t gNextBits = 0;

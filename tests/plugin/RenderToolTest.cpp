@@ -458,6 +458,92 @@ TEST(RenderTool, DevicesAndLinksAsTargets) {
   EXPECT_EQ(b.Frames(), static_cast<long>(0.3 * 44100));
 }
 
+// How many frames the audio file at path holds; -1 when it cannot be read.
+long FramesOf(const std::string& path) {
+  AudioBuffer b;
+  std::string error;
+  return ReadAudioFile(path, b, error) ? long(b.Frames()) : -1;
+}
+
+// A target that names one of the tool's own descriptors (standard output or error, /dev/fd/N, a link there) is
+// written into it as the shell opened it, never replaced: into a log opened with >>, after the lines it held
+// and before the summary printed after it. A WAV, which goes back to finish its header, cannot go into a
+// descriptor that appends, but goes into one opened with >, the summary after it. A descriptor not open, or
+// open only for reading, is refused, and so is a target that is the log by its own name besides; nothing is
+// written then.
+TEST(RenderTool, ATargetNamingTheToolsOwnDescriptorIsWrittenIntoIt) {
+  const std::string in = WriteInput("fd-in.wav", TestAudio(44100, 1, 0.3));
+  const std::string log = (WorkDir() / "fd-log.txt").string(), out = (WorkDir() / "fd-out.wav").string();
+  // The output's format is told by its name's ending.
+  const std::string link = (WorkDir() / "fd-stdout.wav").string(), ref = (WorkDir() / "fd-state.bin").string();
+  fs::create_symlink("/dev/stdout", link);
+  const std::string common = "--direct --in " + in + " --json ";
+  const Result reference = Render(common + "--state-out " + ref);
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const std::string state = planted::ReadAll(ref);
+  ASSERT_FALSE(state.empty());
+  const std::string earlier = "EARLIER LINE\n";
+  enum Log { kStateThenSummary, kState, kWavThenSummary, kAsBefore };
+  const struct {
+    std::string args, redirections;
+    int status;
+    Log log;
+    const char* reason;  // part of the one line on standard error; empty when written
+  } cases[] = {
+      {"--out " + out + " --state-out /dev/stdout", ">>" + log, 0, kStateThenSummary, ""},
+      {"--out " + out + " --state-out /dev/fd/1", ">>" + log, 0, kStateThenSummary, ""},
+      {"--out " + out + " --state-out /proc/self/fd/1", ">>" + log, 0, kStateThenSummary, ""},
+      {"--out " + out + " --state-out " + link, ">>" + log, 0, kStateThenSummary, ""},
+      {"--out " + out + " --state-out /dev/stderr", "2>>" + log, 0, kState, ""},
+      {"--out " + out + " --state-out /dev/fd/3", "3>>" + log, 0, kState, ""},
+      {"--out " + link, ">" + log, 0, kWavThenSummary, ""},
+      {"--out " + link + " --state-out " + ref, ">>" + log, 1, kAsBefore, "which is open to append (>>)"},
+      {"--out " + out + " --state-out /dev/fd/9", "9>&-", 1, kAsBefore, "it names descriptor 9, which is not open"},
+      {"--out " + out + " --state-out /dev/stdin", "<" + log, 1, kAsBefore, "which is open for reading only"},
+      {"--out " + log + " --state-out /dev/stdout", ">>" + log, 2, kAsBefore, "are one file"},
+  };
+  const char* tool = std::getenv("TARNEL_RENDER");
+  ASSERT_NE(tool, nullptr);
+  const bool proc = access("/proc/self/fd", F_OK) == 0;  // Linux; /dev/fd alone elsewhere
+  for (const auto& c : cases) {
+    if (!proc && c.args.find("/proc") != std::string::npos) continue;
+    const std::string what = c.args + " " + c.redirections;
+    std::ofstream(log, std::ios::binary) << earlier;
+    std::ofstream(out, std::ios::binary) << "old render";
+    std::ofstream(ref, std::ios::binary) << state;
+    const Result r = RunCommand("{ timeout 300 " + std::string(tool) + " " + common + c.args + " " +
+                                    c.redirections + "; }",
+                                (WorkDir() / "stderr.txt").string());
+    ASSERT_EQ(r.status, c.status) << what << ": " << r.err;
+    const std::string written = planted::ReadAll(log);
+    EXPECT_EQ(Temporaries(), 0) << what;
+    if (c.status != 0) {
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << what << ": " << r.err;
+      EXPECT_EQ(written, earlier) << what;
+      EXPECT_EQ(planted::ReadAll(out), "old render") << what;
+      EXPECT_EQ(planted::ReadAll(ref), state) << what;
+      continue;
+    }
+    // The summary follows what went into the descriptor, in the log or on standard output.
+    std::string summary = r.out;
+    if (c.log == kWavThenSummary) {
+      // The WAV from the start, its header finished; its RIFF chunk's size tells where the summary begins.
+      EXPECT_EQ(FramesOf(log), static_cast<long>(0.3 * 44100)) << what;
+      ASSERT_EQ(written.rfind("RIFF", 0), 0u) << what;
+      uint32_t riff = 0;
+      for (int i = 7; i >= 4; --i) riff = riff << 8 | static_cast<unsigned char>(written[size_t(i)]);
+      summary = written.substr(std::min(written.size(), size_t(riff) + 8));
+    } else {
+      ASSERT_EQ(written.substr(0, earlier.size() + state.size()), earlier + state) << what;
+      if (c.log == kStateThenSummary) summary = written.substr(earlier.size() + state.size());
+      else EXPECT_EQ(written.size(), earlier.size() + state.size()) << what;
+      EXPECT_EQ(FramesOf(out), static_cast<long>(0.3 * 44100)) << what;
+    }
+    const auto j = nlohmann::json::parse(summary, nullptr, false);
+    EXPECT_TRUE(j.is_object()) << what << ": " << summary;
+  }
+}
+
 // The summary is part of the result: a standard output that takes nothing (a full disk) fails the run with
 // the reason, where it used to exit 0 having printed nothing.
 TEST(RenderTool, AStandardOutputThatTakesNothingFailsTheRun) {
@@ -487,13 +573,6 @@ TEST(RenderTool, OutputsThatAreOneFileAreRefused) {
     EXPECT_EQ(planted::ReadAll(out.string()), "old render") << state;
     EXPECT_EQ(Temporaries(), 0) << state;
   }
-}
-
-// How many frames the audio file at path holds; -1 when it cannot be read.
-long FramesOf(const std::string& path) {
-  AudioBuffer b;
-  std::string error;
-  return ReadAudioFile(path, b, error) ? long(b.Frames()) : -1;
 }
 
 // A WAV of hours of silence at 8 kHz, held sparse: a render of it is still under way when a test stops it.

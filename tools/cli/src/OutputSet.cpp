@@ -23,6 +23,13 @@ void AppendReserved(std::string& text, const char* part) {
 }
 void AppendReserved(std::string& text, const std::string& part) { AppendReserved(text, part.c_str()); }
 
+// The identity of what target, chosen as choice, writes into: a descriptor's open file, a device or FIFO
+// named, or the file replaced.
+bool IdentifyChosen(const std::string& target, const detail::TargetChoice& choice, detail::TargetIdentity& id) {
+  if (choice.descriptor >= 0) return detail::IdentifyDescriptor(choice.descriptor, id);
+  return detail::IdentifyTarget(choice.straight ? target : choice.path, id);
+}
+
 }  // namespace
 
 OutputSet::OutputSet() {
@@ -41,7 +48,7 @@ void OutputSet::DiscardHeld() noexcept {
   // The last moved first: each target is put back over what stood there before this run.
   for (auto it = mOutputs.rbegin(); it != mOutputs.rend(); ++it) it->file.PutBack();
   for (Output& o : mOutputs) {
-    if (o.direct) std::fclose(o.direct);
+    if (o.direct) detail::CloseStraight(o.direct);
     o.direct = nullptr;
     o.file.Discard();
     detail::DisarmTemporary(o.slot);
@@ -53,10 +60,15 @@ void OutputSet::DiscardHeld() noexcept {
 bool OutputSet::SameFile(const std::string& a, const std::string& b) {
   detail::TargetChoice ca, cb;
   std::string ignored;
-  // Outputs written straight are not compared: two of them into one device (/dev/null) lose nothing.
-  if (!detail::ChooseTarget(a, ca, ignored) || !detail::ChooseTarget(b, cb, ignored) || ca.straight || cb.straight)
-    return false;
+  if (!detail::ChooseTarget(a, ca, ignored) || !detail::ChooseTarget(b, cb, ignored)) return false;
   detail::TargetIdentity ia, ib;
+  // A descriptor is the file it is open on, unless a character device: one file with a target replaced
+  // through a temporary (which would take away what went into the descriptor), a FIFO named or another
+  // descriptor of it (where the two would be mixed).
+  if (ca.descriptor >= 0 || cb.descriptor >= 0)
+    return IdentifyChosen(a, ca, ia) && IdentifyChosen(b, cb, ib) && ia == ib;
+  // Other outputs written straight are not compared: two of them into one device (/dev/null) lose nothing.
+  if (ca.straight || cb.straight) return false;
   if (!detail::IdentifyTarget(ca.path, ia) || !detail::IdentifyTarget(cb.path, ib)) return false;
   if (ia == ib) return true;
   // Two names on one volume, of files made or not: one file if the folder takes both names for one, as a
@@ -72,17 +84,15 @@ FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& err
   }
   detail::TargetChoice choice;
   if (!detail::ChooseTarget(target, choice, error)) return nullptr;
-  if (!choice.straight) {
-    // Two outputs into one file would leave only the one committed last.
-    for (const Output& other : mOutputs) {
-      if (!other.straight && SameFile(other.target, target)) {
-        error = "'" + other.target + "' and '" + target + "' are one file";
-        return nullptr;
-      }
+  // Two outputs into one file would leave only the one committed last, or mix them.
+  for (const Output& other : mOutputs) {
+    if (SameFile(other.target, target)) {
+      error = "'" + other.target + "' and '" + target + "' are one file";
+      return nullptr;
     }
-    // What killed runs left of this target goes now, as with the plug-in's own files when they are written.
-    fx::RemoveStaleTemporariesOf(choice.path.c_str());
   }
+  // What killed runs left of this target goes now, as with the plug-in's own files when they are written.
+  if (!choice.straight) fx::RemoveStaleTemporariesOf(choice.path.c_str());
   // Its place in the set is made before anything exists on disk, so whatever happens from then on, memory
   // running out included, the set finds and removes what this output made.
   std::string name = target;
@@ -93,7 +103,8 @@ FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& err
   try {
     if (choice.straight) {
       o.straight = true;
-      o.direct = detail::OpenStraight(target, seekable, error);
+      o.direct = choice.descriptor >= 0 ? detail::OpenDescriptor(target, choice.descriptor, seekable, error)
+                                        : detail::OpenStraight(target, seekable, error);
       if (o.direct) return o.direct;
       mOutputs.pop_back();
       return nullptr;
@@ -248,7 +259,7 @@ bool OutputSet::Commit(std::string& error) {
       detail::InterruptionsHeld held;
       bool closed = true;
       if (o.straight) {
-        closed = std::fclose(o.direct) == 0;
+        closed = detail::CloseStraight(o.direct);
         o.direct = nullptr;
       } else {
         closed = o.file.Close();

@@ -1,11 +1,18 @@
 #include "OutputTarget.h"
 
+#include <cstdio>
+
 #include "FileUtf8.h"
 
 namespace cli::detail {
 
 bool ChooseTarget(const std::string& target, TargetChoice& choice, std::string& error) {
   if (!TargetPathFits(target, error)) return false;
+  // Before the name is followed anywhere: the file behind a descriptor is not this target's to replace.
+  if (NamesOwnDescriptor(target, choice.descriptor)) {
+    choice.straight = true;
+    return true;
+  }
   switch (fx::PathKindUtf8(target.c_str())) {
     case fx::PathKind::Missing:
     case fx::PathKind::Regular:
@@ -19,6 +26,11 @@ bool ChooseTarget(const std::string& target, TargetChoice& choice, std::string& 
       break;
   }
   return ChooseOtherTarget(target, choice, error);
+}
+
+bool CloseStraight(FILE* f) {
+  if (f == stdout || f == stderr) return std::fflush(f) == 0;
+  return std::fclose(f) == 0;
 }
 
 }  // namespace cli::detail

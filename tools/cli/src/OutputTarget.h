@@ -1,5 +1,6 @@
 #pragma once
-// The platform part of OutputSet: what a named target is, and opening a device or FIFO straight.
+// The platform part of OutputSet: what a named target is, and opening a device, a FIFO or one of the process's
+// own descriptors straight.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -7,13 +8,21 @@
 namespace cli::detail {
 
 struct TargetChoice {
-  bool straight = false;  // a device or FIFO: written into as it is
+  bool straight = false;  // a device, a FIFO or one of the process's own descriptors: written into as it is
+  int descriptor = -1;    // the process's own descriptor the target names (/dev/stdout, /dev/fd/N), else -1
   std::string path;       // the file to replace through a temporary (the target, or where its link leads)
 };
 
 // How target is written. False with a one-line reason for a folder, a link that leads nowhere or to a
 // folder, and anything else that cannot be written.
 bool ChooseTarget(const std::string& target, TargetChoice& choice, std::string& error);
+
+// The platform's part of ChooseTarget: whether target names one of the process's own descriptors, itself or
+// through links (POSIX: /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, /proc/<own id>/fd/N),
+// and which one. Such a target is the descriptor as the process holds it, not the file it happens to be open
+// on: replacing that file would lose what was written into it before (a shell's `>> log.txt`). Whether it is
+// open is not asked here (OpenDescriptor says). Windows has no such names.
+bool NamesOwnDescriptor(const std::string& target, int& descriptor);
 
 // The platform's part of ChooseTarget: false with a one-line reason for a target too long for the system to take
 // (POSIX: a path of PATH_MAX bytes or more, which the file calls would otherwise reach through its folder;
@@ -54,6 +63,22 @@ void SetNameLookUp(NameLookUp lookUp);
 // Opens a device or FIFO for writing without waiting: a FIFO nobody reads from is refused. Refuses what turns
 // out to be a regular file or folder, and (seekable) what cannot seek. Null with a one-line reason.
 FILE* OpenStraight(const std::string& target, bool seekable, std::string& error);
+
+// The stream that writes into the process's own descriptor (which target names) as it stands: at its offset,
+// appending where it was opened to append, nothing truncated or replaced. Standard output and error are
+// written through the process's own streams, so what the tool prints there and what it writes keep their
+// order (standard output is flushed first, for a format that writes through the descriptor itself). Null with
+// a one-line reason for a descriptor that is not open or is open only for reading, and (seekable) for one
+// opened to append or that cannot seek: the format goes back to finish its header, which neither allows.
+FILE* OpenDescriptor(const std::string& target, int descriptor, bool seekable, std::string& error);
+
+// Closes a stream of OpenStraight or OpenDescriptor; the process's own standard output and error are only
+// flushed, as the tool goes on printing there. False (errno set) when what was written did not all go out.
+bool CloseStraight(FILE* f);
+
+// The identity of the file a descriptor is open on, where a second output into it would spoil the first: any
+// but a character device (a terminal, /dev/null). False for those, for a descriptor not open, and on Windows.
+bool IdentifyDescriptor(int descriptor, TargetIdentity& id);
 
 // Turns the signals a write can raise (a closed pipe, a file-size limit) into write errors the tool
 // reports, instead of ending the process with an output half written.

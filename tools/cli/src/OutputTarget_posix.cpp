@@ -160,6 +160,61 @@ bool ChooseOtherTarget(const std::string& target, TargetChoice& choice, std::str
   return true;
 }
 
+namespace {
+
+// The folders through which the system names this process's own descriptors, as they resolve for it: on
+// Linux /proc/<its id>/fd, whether reached through /dev/fd or /proc/self (and the calling thread's own,
+// which shares them); on macOS and the BSDs /dev/fd. Looked up on each call, as a forked child has an id of
+// its own.
+std::vector<std::string> OwnDescriptorFolders() {
+  std::vector<std::string> folders;
+  char resolved[PATH_MAX];
+  for (const char* folder : {"/dev/fd", "/proc/self/fd", "/proc/thread-self/fd"})
+    if (realpath(folder, resolved)) folders.emplace_back(resolved);
+  return folders;
+}
+
+// A descriptor's number as those folders name it: decimal digits, no leading zero (which they never show).
+bool DescriptorNumber(const std::string& name, int& descriptor) {
+  if (name.empty() || name.size() > 9 || (name[0] == '0' && name.size() > 1)) return false;
+  int n = 0;
+  for (const char c : name) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  descriptor = n;
+  return true;
+}
+
+}  // namespace
+
+bool NamesOwnDescriptor(const std::string& target, int& descriptor) {
+  const std::vector<std::string> folders = OwnDescriptorFolders();
+  // The path is followed one link at a time, as the system follows it, up to as many links as Linux takes,
+  // each folder resolved whole: a name in a descriptor folder is that descriptor. That last link is not
+  // followed, as it leads to whatever file the descriptor is open on.
+  std::string path = target;
+  char resolved[PATH_MAX], link[PATH_MAX];
+  for (int links = 0; links <= 40 && !folders.empty(); ++links) {
+    if (!realpath(FolderOf(path).c_str(), resolved)) return false;
+    const std::string folder = resolved, name = FinalName(path);
+    if (std::find(folders.begin(), folders.end(), folder) != folders.end() && DescriptorNumber(name, descriptor))
+      return true;
+    const std::string inFolder = folder == "/" ? folder : folder + "/";
+    const ssize_t length = readlink((inFolder + name).c_str(), link, sizeof link);
+    if (length <= 0 || size_t(length) >= sizeof link) return false;  // no link (or none to read): no descriptor
+    path = link[0] == '/' ? std::string(link, size_t(length)) : inFolder + std::string(link, size_t(length));
+  }
+  return false;
+}
+
+bool IdentifyDescriptor(int descriptor, TargetIdentity& id) {
+  struct stat st;
+  if (fstat(descriptor, &st) != 0 || S_ISCHR(st.st_mode)) return false;
+  id = {uint64_t(st.st_dev), uint64_t(st.st_ino), std::string()};
+  return true;
+}
+
 bool IdentifyTarget(const std::string& path, TargetIdentity& id) {
   // Followed through links, as the file is written through them.
   struct stat st;
@@ -282,6 +337,43 @@ FILE* OpenStraight(const std::string& target, bool seekable, std::string& error)
   if (!f) {
     error = "cannot write '" + target + "': " + std::strerror(errno);
     close(fd);
+  }
+  return f;
+}
+
+FILE* OpenDescriptor(const std::string& target, int descriptor, bool seekable, std::string& error) {
+  const std::string named = "cannot write '" + target + "': it names descriptor " + std::to_string(descriptor);
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags < 0) {
+    error = named + ", which is not open";
+    return nullptr;
+  }
+  if ((flags & O_ACCMODE) == O_RDONLY) {  // an O_PATH descriptor too
+    error = named + ", which is open for reading only";
+    return nullptr;
+  }
+  // The format writes its header last, at the offset where it began: neither a descriptor that appends
+  // every write at the end nor one that cannot seek lets it, and refused now nothing is written.
+  const char* needs = "; this format goes back to finish its header, so name a file";
+  if (seekable && (flags & O_APPEND)) {
+    error = named + ", which is open to append (>>)" + needs + " or redirect with >";
+    return nullptr;
+  }
+  if (seekable && lseek(descriptor, 0, SEEK_CUR) < 0) {
+    error = named + ", which cannot seek" + needs;
+    return nullptr;
+  }
+  if (descriptor == fileno(stderr)) return stderr;
+  if (descriptor == fileno(stdout)) {
+    std::fflush(stdout);
+    return stdout;
+  }
+  // A second descriptor of the same open file: the same offset and the same way of writing.
+  const int fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
+  if (!f) {
+    error = named + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
   }
   return f;
 }

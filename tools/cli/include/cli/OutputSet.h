@@ -2,9 +2,10 @@
 // The files one run of a command-line tool writes, all or none. Each output goes to a temporary file
 // created exclusively beside its target, under a name that cannot be guessed; the temporaries replace their
 // targets only once every output of the run has been written in full. A device or FIFO named as a target is
-// written straight into instead (`--state-out /dev/null`); a folder is refused; a symbolic link is followed
-// to the regular file it names, which is replaced as if named itself. Two outputs that are one file are
-// refused. An interrupted run (SIGINT, SIGTERM, SIGHUP; Ctrl-C or a closed console on Windows) removes its
+// written straight into instead (`--state-out /dev/null`), and so is one of the process's own descriptors
+// (`/dev/stdout`, `/dev/fd/N`, a link to them), as it stands: never replaced, appended to where the shell
+// opened it to append. A folder is refused; a symbolic link is followed to the regular file it names, which is
+// replaced as if named itself. Two outputs that are one file are refused. An interrupted run (SIGINT, SIGTERM, SIGHUP; Ctrl-C or a closed console on Windows) removes its
 // temporaries and ends by the signal (see Interruptions.h); temporaries that a killed run left of a target an
 // hour ago or more go when that target is next opened as an output, and no other file of its folder does.
 #include <cstdio>
@@ -26,16 +27,19 @@ class OutputSet {
 
   // Opens the output for target: the file to write its bytes to, in binary mode; null with a one-line reason
   // in error. seekable: the format goes back to finish its header, so a target written straight must allow
-  // seeking (a FIFO is then refused). A FIFO is opened only when a reader has it open already: the tool never
-  // waits for one. The file stays owned by the set.
+  // seeking (a FIFO, or a descriptor that cannot seek or was opened to append, is then refused). A FIFO is
+  // opened only when a reader has it open already: the tool never waits for one. A descriptor that is not open
+  // or is open only for reading is refused. Standard output and error named as targets are written through
+  // stdout and stderr themselves, in order with what the tool prints. The file stays owned by the set.
   // A target that is one file with an output opened before is refused.
   FILE* Open(const std::string& target, bool seekable, std::string& error);
 
   // Whether two targets name one file that would be replaced through a temporary: the same name, another
   // spelling of it, a symbolic or a hard link, or, for files not made yet, names their folder takes for one
   // (another letter case where the file system folds case: asked of the folder by looking a temporary up).
-  // Targets written straight (a device, a FIFO) are never one file here, and neither are targets that cannot
-  // be looked at (Open says why).
+  // Targets written straight (a device, a FIFO) are never one file here, but for a descriptor: it is one file
+  // with whatever else writes into the file it is open on, unless that is a character device (a terminal,
+  // /dev/null). Targets that cannot be looked at are never one file (Open says why).
   static bool SameFile(const std::string& a, const std::string& b);
 
   // Flushes and closes every output (temporaries are synced to the disk first), then moves every temporary
@@ -44,7 +48,7 @@ class OutputSet {
   // is put back as it was (a target that did not exist is removed again), and should that fail too the
   // reason says which target holds what and where its old file is kept. A target that another program has
   // written since this run moved its output there is left as it stands, and the reason says so. What went
-  // straight into a device or FIFO stays written. Every target's folder is synced once its file is in place.
+  // straight into a device, FIFO or descriptor stays written. Every target's folder is synced once its file is in place.
   // A commit that succeeded but could not remove an old file's kept name, or sync a folder, says so on
   // standard error (cli::Notice). Called once.
   bool Commit(std::string& error);
@@ -52,7 +56,7 @@ class OutputSet {
  private:
   struct Output {
     std::string target;     // as named by the user
-    bool straight = false;  // a device or FIFO, written straight into
+    bool straight = false;  // a device, FIFO or descriptor, written straight into
     FILE* direct = nullptr; // its stream while open
     // Otherwise: the temporary that replaces the target, or the regular file a link at the target names.
     fx::FileReplacement file;
