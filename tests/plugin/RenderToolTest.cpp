@@ -25,6 +25,7 @@
 
 #include "../support/CommandRun.h"
 #include "../support/PlantedFiles.h"
+#include "../support/RefusedCommandLine.h"
 #include "../support/StaleLookAlikes.h"
 #include "../support/ToolInputs.h"
 #include "../support/ToolTestFolder.h"
@@ -259,6 +260,21 @@ TEST(RenderTool, BadInputFailsWithOneLineAndWritesNothing) {
     EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_TRUE(fs::is_directory(folder) && fs::is_empty(folder));
+}
+
+// An option given an empty value (a script's "--in \"$f\"" with f unset) is a bad option: exit 2 naming it,
+// before anything is written, where it used to be taken as not given (the demo mix rendered over --out, no
+// state saved).
+TEST(RenderTool, AnEmptyOptionValueIsABadOption) {
+  const std::string in = WriteInput("empty-in.wav", TestAudio(44100, 1, 0.3));
+  const fs::path folder = WorkDir() / "empty-values";
+  fs::create_directories(folder);
+  const fs::path out = folder / "out.wav", state = folder / "state.bin";
+  const std::string targets = " --out " + out.string() + " --state-out " + state.string();
+  for (const char* option : {"--in", "--out", "--state-in", "--state-out", "--bundle", "--type", "--amount", "--eq",
+                             "--gain", "--block", "--format"})
+    ExpectEmptyValueRefused([](const std::string& args) { return Render(args); },
+                            "--in " + in + targets + " " + option + " ''", {out, state}, option);
 }
 
 int Temporaries() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../support/CommandRun.h"
+#include "../support/RefusedCommandLine.h"
 #include "../support/ToolTestFolder.h"
 
 namespace {
@@ -100,6 +101,29 @@ TEST(Vst3HostCommand, BadCommandLinesExitTwoWithTheUsage) {
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("usage: vst3-host"), std::string::npos) << args << r.err;
   }
+}
+
+// An option given an empty value, and an empty bundle, are bad options: exit 2 naming them, before anything is
+// loaded or written, where an empty --host-name used to be taken as given.
+TEST(Vst3HostCommand, AnEmptyValueIsABadOption) {
+  const fs::path folder = WorkDir() / "empty-values";
+  fs::create_directories(folder);
+  const fs::path state = folder / "state.bin";
+  const std::string target = " --save-state " + state.string();
+  auto host = [](const std::string& args) { return Host(args); };
+  for (const char* option : {"--rate", "--block", "--seconds", "--set", "--host-name", "--save-state"})
+    ExpectEmptyValueRefused(host, "--seconds 0.1" + target + " " + option + " ''", {state}, option);
+  ExpectEmptyValueRefused([](const std::string& args) { return Host(args, true); }, "'' --seconds 0.1" + target,
+                          {state}, "bundle");
+}
+
+// A parameter the plug-in does not have fails the run naming it (exit 1: only the module knows its
+// parameters), and a length that makes no frame is a bad option (exit 2), as in aax-host.
+TEST(Vst3HostCommand, AnUnknownParameterAndALengthOfNoFrameFailAsInAaxHost) {
+  const fs::path folder = WorkDir() / "agreeing";
+  fs::create_directories(folder);
+  const fs::path state = folder / "state.bin";
+  ExpectRefusedAsByEitherHost("vst3-host", [](const std::string& args) { return Host(args); }, "--save-state", state);
 }
 
 // The state file replaces the old one only when it was written in full: a file-size limit, a full device or a

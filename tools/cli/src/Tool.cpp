@@ -24,6 +24,14 @@ const char* gTool = "";
 
 }  // namespace
 
+std::string OptionValue(int argc, char** argv, int& at, const char* what) {
+  const std::string option = argv[at];
+  if (at + 1 >= argc) throw UsageError{"option " + option + " needs " + what};
+  const char* value = argv[++at];
+  if (!*value) throw UsageError{"option " + option + " was given an empty value; it needs " + what};
+  return value;
+}
+
 void Notice(const char* what) { Report(gTool, what, ""); }
 
 void OutputsWritten() { gOutputsWritten = true; }

@@ -13,6 +13,11 @@ struct UsageError {
   std::string reason;
 };
 
+// The value of the option at argv[at], the argument after it, with at stepped onto it. A value that is
+// missing, or empty (a script's "--in \"$f\"" with f unset), is a usage error naming the option and what it
+// needs (what: "a file name"): taken as "not given", it would run with a default the user did not ask for.
+std::string OptionValue(int argc, char** argv, int& at, const char* what);
+
 // Calls TakeInterruptions, then run(argc, argv), and returns run's status passed through
 // FinishStandardOutput. What run throws becomes one line on standard error, "<tool>: " and then:
 //   cli::UsageError      its reason, followed by the usage (when given); exit 2
