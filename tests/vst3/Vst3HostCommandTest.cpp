@@ -126,6 +126,23 @@ TEST(Vst3HostCommand, AnUnknownParameterAndALengthOfNoFrameFailAsInAaxHost) {
   ExpectRefusedAsByEitherHost("vst3-host", [](const std::string& args) { return Host(args); }, "--save-state", state);
 }
 
+// A process call that fails is named with its result and the block, and says whether the plug-in ran out of
+// memory.
+TEST(Vst3HostCommand, AFailedProcessCallIsNamedWithItsResult) {
+  const char* gain = std::getenv("TP_GAIN_BUNDLE");
+  ASSERT_NE(gain, nullptr);
+  for (const std::string fault : {"out-of-memory", "refuse"}) {
+    const std::string command = HostCommand(std::string(gain) + " --seconds 0.1", true);
+    const Result r = RunCommand("TP_TEST_GAIN_PROCESS=" + fault + " " + command, (WorkDir() / "stderr.txt").string());
+    EXPECT_EQ(r.status, 1) << fault << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("vst3-host: render failed: IAudioProcessor::process failed: ", 0), 0u)
+        << fault << ": " << r.err;
+    EXPECT_EQ(r.err.find(" (the plug-in ran out of memory)") != std::string::npos, fault == "out-of-memory") << r.err;
+    EXPECT_NE(r.err.find(" in the block at frame 0\n"), std::string::npos) << fault << ": " << r.err;
+    EXPECT_EQ(r.out.find("vst3-host: ok"), std::string::npos) << fault;
+  }
+}
+
 // The state file replaces the old one only when it was written in full: a file-size limit, a full device or a
 // folder as the target exit 1 with the reason and leave the old file and no temporary. A device is written
 // straight into.

@@ -173,7 +173,7 @@ void RenderTestSignal(Plugin& plugin, const Options& opt) {
     in[0][i] = static_cast<float>(0.25 * std::sin(6.283185307179586 * 220.0 * static_cast<double>(i) / opt.rate));
     in[1][i] = static_cast<float>(0.25 * std::sin(6.283185307179586 * 330.0 * static_cast<double>(i) / opt.rate));
   }
-  if (!plugin.Render(in, out, opt.block, opt.points)) Fail("process failed");
+  if (!plugin.Render(in, out, opt.block, opt.points, &error)) Fail("render failed: " + error);
   double peak = 0, sum = 0;
   bool finite = true;
   for (const auto& ch : out)
