@@ -62,13 +62,16 @@ TEST(AaxHostCommand, HelpPrintsTheUsageAndSucceeds) {
   }
 }
 
-// A standard output that takes nothing (a full disk) fails the run with the reason instead of exiting 0.
+// A standard output that takes nothing (a full disk) fails the run with the reason instead of exiting 0; after
+// --out was written the line says so.
 TEST(AaxHostCommand, AStandardOutputThatTakesNothingFailsTheRun) {
   const std::string out = (WorkDir() / "full.wav").string();
   for (const auto& [args, noBundle] : {std::pair{std::string("--help"), true}, {"--seconds 0.2 --out " + out, false}}) {
     const Result r = Host(args + " >/dev/full", "", noBundle);
     EXPECT_EQ(r.status, 1) << args;
     EXPECT_NE(r.err.find("aax-host: cannot write the standard output"), std::string::npos) << args << r.err;
+    EXPECT_EQ(r.err.find("; the outputs are written\n") != std::string::npos, !noBundle) << args << r.err;
+    EXPECT_EQ(fs::exists(out), !noBundle) << args;
   }
 }
 

@@ -86,6 +86,13 @@ std::string WriteInput(const std::string& name, const AudioBuffer& b) {
   return path;
 }
 
+// How many frames the audio file at path holds; -1 when it cannot be read.
+long FramesOf(const std::string& path) {
+  AudioBuffer b;
+  std::string error;
+  return ReadAudioFile(path, b, error) ? long(b.Frames()) : -1;
+}
+
 // The default way of hosting; the band gains and gain reduction are what only the in-process instance shows.
 TEST(RenderTool, MonoAndStereoAtCommonRates) {
   for (int rate : {44100, 48000, 96000}) {
@@ -476,12 +483,21 @@ TEST(RenderTool, DevicesAndLinksAsTargets) {
 
 // The summary is part of the result: a standard output that takes nothing (a full disk) fails the run with
 // the reason, where it used to exit 0 having printed nothing.
+// With --out, the line also says that the outputs are in place: the run failed, but its files are new.
 TEST(RenderTool, AStandardOutputThatTakesNothingFailsTheRun) {
   const std::string in = WriteInput("full-in.wav", TestAudio(44100, 1, 0.3));
-  for (const std::string& args : {std::string("--help"), "--direct --in " + in, "--direct --in " + in + " --json"}) {
+  const fs::path out = WorkDir() / "full-out.wav";
+  const std::string written = "; the outputs are written\n";
+  for (const std::string& args : {std::string("--help"), "--direct --in " + in, "--direct --in " + in + " --json",
+                                  "--in " + in + " --json --out " + out.string()}) {
+    const bool writes = args.find("--out") != std::string::npos;
     const Result r = Render(args + " >/dev/full");
     EXPECT_EQ(r.status, 1) << args;
-    EXPECT_NE(r.err.find("tarnel-render: cannot write the standard output"), std::string::npos) << args << r.err;
+    EXPECT_EQ(r.err.rfind("tarnel-render: cannot write the standard output: " + std::string(std::strerror(ENOSPC)), 0),
+              0u) << args << r.err;
+    const bool saysWritten = r.err.size() > written.size() && r.err.substr(r.err.size() - written.size()) == written;
+    EXPECT_EQ(saysWritten, writes) << args << r.err;
+    EXPECT_EQ(FramesOf(out.string()), writes ? static_cast<long>(0.3 * 44100) : -1) << args;
   }
 }
 
@@ -503,13 +519,6 @@ TEST(RenderTool, OutputsThatAreOneFileAreRefused) {
     EXPECT_EQ(planted::ReadAll(out.string()), "old render") << state;
     EXPECT_EQ(Temporaries(), 0) << state;
   }
-}
-
-// How many frames the audio file at path holds; -1 when it cannot be read.
-long FramesOf(const std::string& path) {
-  AudioBuffer b;
-  std::string error;
-  return ReadAudioFile(path, b, error) ? long(b.Frames()) : -1;
 }
 
 // A WAV of hours of silence at 8 kHz, held sparse: a render of it is still under way when a test stops it.

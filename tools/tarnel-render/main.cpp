@@ -285,7 +285,8 @@ WriteStats CommitOutputs(const Options& o, RenderTarget& plugin, const Rendered&
       Fail("cannot write state file '" + o.stateOut + "': " + std::strerror(errno));
   }
   if (!outputs.set.Commit(error)) Fail(error);
-  cli::OutputsWritten();
+  // A run without files to write has none that a later failure could leave new.
+  if (!o.out.empty() || !o.stateOut.empty()) cli::OutputsWritten();
   return written;
 }
 

@@ -55,7 +55,7 @@ int RunTool(const char* tool, int argc, char** argv, int (*run)(int, char**), co
     Report(tool, "an unexpected failure", " after the outputs were written");
   }
   // The summary is part of the result: a standard output that could not take it fails the run.
-  return FinishStandardOutput(tool, status);
+  return FinishStandardOutput(tool, status, gOutputsWritten);
 }
 
 }  // namespace cli

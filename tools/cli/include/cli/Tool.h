@@ -26,7 +26,8 @@ std::string OptionValue(int argc, char** argv, int& at, const char* what);
 //   anything else        "an unexpected failure"; exit 1
 // run's own outputs are gone by then: an OutputSet in run removes its temporaries as it unwinds. Once run
 // has said OutputsWritten, they stand for good, and the line says so: "out of memory after the outputs were
-// written", what() followed by " (after the outputs were written)".
+// written", what() followed by " (after the outputs were written)", and so does a standard output that
+// could not take the summary.
 int RunTool(const char* tool, int argc, char** argv, int (*run)(int, char**), const char* usage = nullptr);
 
 // Says something the user should know of a run that goes on (or succeeded): one line on standard error,
