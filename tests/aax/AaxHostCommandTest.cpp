@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../support/CommandRun.h"
+#include "../support/RefusedCommandLine.h"
 #include "../support/ToolTestFolder.h"
 #include "FileUtf8.h"
 
@@ -61,14 +62,40 @@ TEST(AaxHostCommand, HelpPrintsTheUsageAndSucceeds) {
   }
 }
 
-// A standard output that takes nothing (a full disk) fails the run with the reason instead of exiting 0.
+// A standard output that takes nothing (a full disk) fails the run with the reason instead of exiting 0; after
+// --out was written the line says so.
 TEST(AaxHostCommand, AStandardOutputThatTakesNothingFailsTheRun) {
   const std::string out = (WorkDir() / "full.wav").string();
   for (const auto& [args, noBundle] : {std::pair{std::string("--help"), true}, {"--seconds 0.2 --out " + out, false}}) {
     const Result r = Host(args + " >/dev/full", "", noBundle);
     EXPECT_EQ(r.status, 1) << args;
     EXPECT_NE(r.err.find("aax-host: cannot write the standard output"), std::string::npos) << args << r.err;
+    EXPECT_EQ(r.err.find("; the outputs are written\n") != std::string::npos, !noBundle) << args << r.err;
+    EXPECT_EQ(fs::exists(out), !noBundle) << args;
   }
+}
+
+// An option given an empty value, and an empty bundle, are bad options: exit 2 naming them, before anything is
+// loaded or written, where an empty --out used to be taken as not given.
+TEST(AaxHostCommand, AnEmptyValueIsABadOption) {
+  const fs::path folder = WorkDir() / "empty-values";
+  fs::create_directories(folder);
+  const fs::path out = folder / "out.wav";
+  const std::string target = " --out " + out.string();
+  auto host = [](const std::string& args) { return Host(args); };
+  for (const char* option : {"--seconds", "--rate", "--block", "--set", "--out"})
+    ExpectEmptyValueRefused(host, "--seconds 0.1" + target + " " + option + " ''", {out}, option);
+  ExpectEmptyValueRefused([](const std::string& args) { return Host(args, "", true); }, "'' --seconds 0.1" + target,
+                          {out}, "bundle");
+}
+
+// A parameter the plug-in does not have fails the run naming it (exit 1: only the module knows its
+// parameters), and a length that makes no frame is a bad option (exit 2), as in vst3-host.
+TEST(AaxHostCommand, AnUnknownParameterAndALengthOfNoFrameFailAsInVst3Host) {
+  const fs::path folder = WorkDir() / "agreeing";
+  fs::create_directories(folder);
+  const fs::path out = folder / "out.wav";
+  ExpectRefusedAsByEitherHost("aax-host", [](const std::string& args) { return Host(args); }, "--out", out);
 }
 
 TEST(AaxHostCommand, NumbersAreReadStrictly) {

@@ -25,6 +25,7 @@
 
 #include "../support/CommandRun.h"
 #include "../support/PlantedFiles.h"
+#include "../support/RefusedCommandLine.h"
 #include "../support/StaleLookAlikes.h"
 #include "../support/ToolInputs.h"
 #include "../support/ToolTestFolder.h"
@@ -83,6 +84,13 @@ std::string WriteInput(const std::string& name, const AudioBuffer& b) {
   std::string error;
   EXPECT_TRUE(WriteAudioFile(path, b, error)) << error;
   return path;
+}
+
+// How many frames the audio file at path holds; -1 when it cannot be read.
+long FramesOf(const std::string& path) {
+  AudioBuffer b;
+  std::string error;
+  return ReadAudioFile(path, b, error) ? long(b.Frames()) : -1;
 }
 
 // The default way of hosting; the band gains and gain reduction are what only the in-process instance shows.
@@ -259,6 +267,21 @@ TEST(RenderTool, BadInputFailsWithOneLineAndWritesNothing) {
     EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_TRUE(fs::is_directory(folder) && fs::is_empty(folder));
+}
+
+// An option given an empty value (a script's "--in \"$f\"" with f unset) is a bad option: exit 2 naming it,
+// before anything is written, where it used to be taken as not given (the demo mix rendered over --out, no
+// state saved).
+TEST(RenderTool, AnEmptyOptionValueIsABadOption) {
+  const std::string in = WriteInput("empty-in.wav", TestAudio(44100, 1, 0.3));
+  const fs::path folder = WorkDir() / "empty-values";
+  fs::create_directories(folder);
+  const fs::path out = folder / "out.wav", state = folder / "state.bin";
+  const std::string targets = " --out " + out.string() + " --state-out " + state.string();
+  for (const char* option : {"--in", "--out", "--state-in", "--state-out", "--bundle", "--type", "--amount", "--eq",
+                             "--gain", "--block", "--format"})
+    ExpectEmptyValueRefused([](const std::string& args) { return Render(args); },
+                            "--in " + in + targets + " " + option + " ''", {out, state}, option);
 }
 
 int Temporaries() {
@@ -546,12 +569,21 @@ TEST(RenderTool, ATargetNamingTheToolsOwnDescriptorIsWrittenIntoIt) {
 
 // The summary is part of the result: a standard output that takes nothing (a full disk) fails the run with
 // the reason, where it used to exit 0 having printed nothing.
+// With --out, the line also says that the outputs are in place: the run failed, but its files are new.
 TEST(RenderTool, AStandardOutputThatTakesNothingFailsTheRun) {
   const std::string in = WriteInput("full-in.wav", TestAudio(44100, 1, 0.3));
-  for (const std::string& args : {std::string("--help"), "--direct --in " + in, "--direct --in " + in + " --json"}) {
+  const fs::path out = WorkDir() / "full-out.wav";
+  const std::string written = "; the outputs are written\n";
+  for (const std::string& args : {std::string("--help"), "--direct --in " + in, "--direct --in " + in + " --json",
+                                  "--in " + in + " --json --out " + out.string()}) {
+    const bool writes = args.find("--out") != std::string::npos;
     const Result r = Render(args + " >/dev/full");
     EXPECT_EQ(r.status, 1) << args;
-    EXPECT_NE(r.err.find("tarnel-render: cannot write the standard output"), std::string::npos) << args << r.err;
+    EXPECT_EQ(r.err.rfind("tarnel-render: cannot write the standard output: " + std::string(std::strerror(ENOSPC)), 0),
+              0u) << args << r.err;
+    const bool saysWritten = r.err.size() > written.size() && r.err.substr(r.err.size() - written.size()) == written;
+    EXPECT_EQ(saysWritten, writes) << args << r.err;
+    EXPECT_EQ(FramesOf(out.string()), writes ? static_cast<long>(0.3 * 44100) : -1) << args;
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../support/CommandRun.h"
+#include "../support/RefusedCommandLine.h"
 #include "../support/ToolTestFolder.h"
 
 namespace {
@@ -99,6 +100,46 @@ TEST(Vst3HostCommand, BadCommandLinesExitTwoWithTheUsage) {
     const Result r = Host(args, true);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("usage: vst3-host"), std::string::npos) << args << r.err;
+  }
+}
+
+// An option given an empty value, and an empty bundle, are bad options: exit 2 naming them, before anything is
+// loaded or written, where an empty --host-name used to be taken as given.
+TEST(Vst3HostCommand, AnEmptyValueIsABadOption) {
+  const fs::path folder = WorkDir() / "empty-values";
+  fs::create_directories(folder);
+  const fs::path state = folder / "state.bin";
+  const std::string target = " --save-state " + state.string();
+  auto host = [](const std::string& args) { return Host(args); };
+  for (const char* option : {"--rate", "--block", "--seconds", "--set", "--host-name", "--save-state"})
+    ExpectEmptyValueRefused(host, "--seconds 0.1" + target + " " + option + " ''", {state}, option);
+  ExpectEmptyValueRefused([](const std::string& args) { return Host(args, true); }, "'' --seconds 0.1" + target,
+                          {state}, "bundle");
+}
+
+// A parameter the plug-in does not have fails the run naming it (exit 1: only the module knows its
+// parameters), and a length that makes no frame is a bad option (exit 2), as in aax-host.
+TEST(Vst3HostCommand, AnUnknownParameterAndALengthOfNoFrameFailAsInAaxHost) {
+  const fs::path folder = WorkDir() / "agreeing";
+  fs::create_directories(folder);
+  const fs::path state = folder / "state.bin";
+  ExpectRefusedAsByEitherHost("vst3-host", [](const std::string& args) { return Host(args); }, "--save-state", state);
+}
+
+// A process call that fails is named with its result and the block, and says whether the plug-in ran out of
+// memory.
+TEST(Vst3HostCommand, AFailedProcessCallIsNamedWithItsResult) {
+  const char* gain = std::getenv("TP_GAIN_BUNDLE");
+  ASSERT_NE(gain, nullptr);
+  for (const std::string fault : {"out-of-memory", "refuse"}) {
+    const std::string command = HostCommand(std::string(gain) + " --seconds 0.1", true);
+    const Result r = RunCommand("TP_TEST_GAIN_PROCESS=" + fault + " " + command, (WorkDir() / "stderr.txt").string());
+    EXPECT_EQ(r.status, 1) << fault << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("vst3-host: render failed: IAudioProcessor::process failed: ", 0), 0u)
+        << fault << ": " << r.err;
+    EXPECT_EQ(r.err.find(" (the plug-in ran out of memory)") != std::string::npos, fault == "out-of-memory") << r.err;
+    EXPECT_NE(r.err.find(" in the block at frame 0\n"), std::string::npos) << fault << ": " << r.err;
+    EXPECT_EQ(r.out.find("vst3-host: ok"), std::string::npos) << fault;
   }
 }
 

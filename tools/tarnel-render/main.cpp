@@ -65,10 +65,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto value = [&](const char* what) -> std::string {
-      if (i + 1 >= argc) throw UsageError{std::string("option ") + a + " needs " + what};
-      return argv[++i];
-    };
+    // Missing or empty, a value is refused: an empty --in would render the demo mix, an empty --out nothing.
+    auto value = [&](const char* what) { return cli::OptionValue(argc, argv, i, what); };
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return std::nullopt;
@@ -287,7 +285,8 @@ WriteStats CommitOutputs(const Options& o, RenderTarget& plugin, const Rendered&
       Fail("cannot write state file '" + o.stateOut + "': " + std::strerror(errno));
   }
   if (!outputs.set.Commit(error)) Fail(error);
-  cli::OutputsWritten();
+  // A run without files to write has none that a later failure could leave new.
+  if (!o.out.empty() || !o.stateOut.empty()) cli::OutputsWritten();
   return written;
 }
 

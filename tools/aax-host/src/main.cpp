@@ -97,6 +97,8 @@ std::unique_ptr<Options> ParseOptions(int argc, char** argv) {
   }
   if (args.Help()) return nullptr;
   o->bundle = args.Bundle();
+  // As vst3-host: a render of no frame is a bad option, not a header alone.
+  if (o->rate * o->seconds < 1.0) throw UsageError{"--seconds at this --rate makes not even one frame"};
   return o;
 }
 
@@ -141,6 +143,9 @@ std::unique_ptr<aaxhost::Instance> CreateInstance(const aaxhost::EffectRecord& e
     std::printf("  parameter \"%s\" %s = %s\n", id.c_str(), name, text.c_str());
   }
   for (auto& [id, value] : opt.sets) {
+    // Named as vst3-host names it; the plug-in's own refusal would give only a number.
+    if (std::find(ids.begin(), ids.end(), id) == ids.end())
+      Fail("--set names parameter '" + id + "', which the plug-in does not have");
     Check(inst->Automate(id, value), "parameter '" + id + "' refused");
     std::string text;
     Check(inst->ValueText(id, text), "GetParameterValueString(\"" + id + "\") failed");

@@ -17,17 +17,15 @@ bool BundleArguments::Next(std::string& option) {
     }
     if (mOption.rfind("--", 0) == 0) throw UsageError{"the first argument must be the bundle, not '" + mOption + "'"};
     mBundle = mOption;
+    mBundleGiven = true;
   }
   return false;
 }
 
-std::string BundleArguments::Value(const char* what) {
-  if (mAt + 1 >= mArgc) throw UsageError{"option " + mOption + " needs " + what};
-  return mArgv[++mAt];
-}
+std::string BundleArguments::Value(const char* what) { return OptionValue(mArgc, mArgv, mAt, what); }
 
 const std::string& BundleArguments::Bundle() const {
-  if (mBundle.empty()) throw UsageError{"no bundle given"};
+  if (mBundle.empty()) throw UsageError{mBundleGiven ? "the bundle given is empty" : "no bundle given"};
   return mBundle;
 }
 

@@ -25,6 +25,14 @@ const char* gTool = "";
 
 }  // namespace
 
+std::string OptionValue(int argc, char** argv, int& at, const char* what) {
+  const std::string option = argv[at];
+  if (at + 1 >= argc) throw UsageError{"option " + option + " needs " + what};
+  const char* value = argv[++at];
+  if (!*value) throw UsageError{"option " + option + " was given an empty value; it needs " + what};
+  return value;
+}
+
 void Notice(const char* what) { Report(gTool, what, ""); }
 
 void OutputsWritten() { gOutputsWritten = true; }
@@ -51,7 +59,7 @@ int RunTool(const char* tool, int argc, char** argv, int (*run)(int, char**), co
     Report(tool, "an unexpected failure", " after the outputs were written");
   }
   // The summary is part of the result: a standard output that could not take it fails the run.
-  return FinishStandardOutput(tool, status);
+  return FinishStandardOutput(tool, status, gOutputsWritten);
 }
 
 }  // namespace cli

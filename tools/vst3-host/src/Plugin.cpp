@@ -1,6 +1,7 @@
 #include <vst3host/Plugin.h>
 
 #include <algorithm>
+#include <new>
 
 #include <vst3/MemoryStream.h>
 
@@ -188,22 +189,27 @@ tresult Plugin::ProcessBlock(void* const* in, int32 inChannels, void* const* out
 }
 
 bool Plugin::Render(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out, int32 block,
-                    const std::vector<ParamPoint>& points) {
-  return RenderAny(in, out, block, points);
+                    const std::vector<ParamPoint>& points, std::string* error) {
+  return RenderAny(in, out, block, points, error);
 }
 
 bool Plugin::Render(const std::vector<std::vector<double>>& in, std::vector<std::vector<double>>& out, int32 block,
-                    const std::vector<ParamPoint>& points) {
-  return RenderAny(in, out, block, points);
+                    const std::vector<ParamPoint>& points, std::string* error) {
+  return RenderAny(in, out, block, points, error);
 }
 
+// What throws here is the host's own memory running out: the plug-in's calls let nothing out.
 template <class T>
 bool Plugin::RenderAny(const std::vector<std::vector<T>>& in, std::vector<std::vector<T>>& out, int32 block,
-                       const std::vector<ParamPoint>& points) {
-  if (in.empty() || out.empty() || block <= 0) return false;
+                       const std::vector<ParamPoint>& points, std::string* error) try {
+  auto stop = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (in.empty() || out.empty() || block <= 0) return stop("the host was given no channels or no block length");
   const int64 frames = static_cast<int64>(in[0].size());
   for (const auto& ch : in)
-    if (static_cast<int64>(ch.size()) != frames) return false;
+    if (static_cast<int64>(ch.size()) != frames) return stop("the host was given channels of unequal lengths");
   const auto inCh = static_cast<int32>(in.size());
   const auto outCh = static_cast<int32>(out.size());
   for (auto& o : out) o.assign(static_cast<size_t>(frames), T(0));
@@ -234,7 +240,8 @@ bool Plugin::RenderAny(const std::vector<std::vector<T>>& in, std::vector<std::v
     changes.Clear();
     while (nextPoint < sorted.size() && sorted[nextPoint].frame < pos + n) {
       const ParamPoint& p = sorted[nextPoint++];
-      if (!changes.Add(p.id, static_cast<int32>(std::max<int64>(0, p.frame - pos)), p.value)) return false;
+      if (!changes.Add(p.id, static_cast<int32>(std::max<int64>(0, p.frame - pos)), p.value))
+        return stop("the host found no room for a change of parameter " + std::to_string(p.id));
     }
     ctx.state = ProcessContext::kPlaying | ProcessContext::kProjectTimeMusicValid | ProcessContext::kTempoValid |
                 ProcessContext::kTimeSigValid;
@@ -259,7 +266,13 @@ bool Plugin::RenderAny(const std::vector<std::vector<T>>& in, std::vector<std::v
                    : wide   ? static_cast<void*>(out64[ci].data())
                             : static_cast<void*>(out32[ci].data());
     }
-    if (ProcessBlock(inPtr.data(), inCh, outPtr.data(), outCh, n, &changes, &ctx) != kResultOk) return false;
+    const tresult r = ProcessBlock(inPtr.data(), inCh, outPtr.data(), outCh, n, &changes, &ctx);
+    if (Failed(r, "IAudioProcessor::process", error)) {
+      if (error)
+        *error += (r == kOutOfMemory ? " (the plug-in ran out of memory)" : std::string()) + " in the block at frame " +
+                  std::to_string(pos);
+      return false;
+    }
     if (convert)
       for (int32 c = 0; c < outCh; ++c)
         for (int32 i = 0; i < n; ++i) {
@@ -269,12 +282,16 @@ bool Plugin::RenderAny(const std::vector<std::vector<T>>& in, std::vector<std::v
         }
   }
   return true;
+} catch (const std::bad_alloc&) {
+  // Should the message itself find no memory, that goes on up as running out of memory, which it is.
+  if (error) *error = "the host ran out of memory for the render";
+  return false;
 }
 
 template bool Plugin::RenderAny(const std::vector<std::vector<float>>&, std::vector<std::vector<float>>&, int32,
-                                const std::vector<ParamPoint>&);
+                                const std::vector<ParamPoint>&, std::string*);
 template bool Plugin::RenderAny(const std::vector<std::vector<double>>&, std::vector<std::vector<double>>&, int32,
-                                const std::vector<ParamPoint>&);
+                                const std::vector<ParamPoint>&, std::string*);
 
 bool Plugin::GetState(std::vector<uint8>& out, std::string* error) {
   auto stream = Ptr<MemoryStream>::Adopt(new MemoryStream);

@@ -78,7 +78,6 @@ std::unique_ptr<Options> ParseOptions(int argc, char** argv) {
       o->hostName = args.Value("a name");
     } else if (a == "--save-state") {
       o->stateFile = args.Value("a file name");
-      if (o->stateFile.empty()) throw UsageError{"--save-state needs a file name"};
     } else if (a == "--set") {
       const std::string s = args.Value("ID=VALUE");
       const size_t eq = s.find('=');
@@ -142,6 +141,11 @@ std::unique_ptr<Plugin> PreparePlugin(Module& module, const Options& opt) {
     std::printf("param: %u \"%s\" units \"%s\" steps %d default %.6f flags %d unit %d\n", p.id,
                 vst3::ToUtf8(p.title, 128).c_str(), vst3::ToUtf8(p.units, 128).c_str(), p.stepCount,
                 p.defaultNormalizedValue, p.flags, p.unitId);
+  // The plug-in would drop a change of a parameter it does not have unseen; the run fails instead, as
+  // aax-host's does.
+  for (const ParamPoint& point : opt.points)
+    if (std::none_of(params.begin(), params.end(), [&](const vst3::ParameterInfo& p) { return p.id == point.id; }))
+      Fail("--set names parameter '" + std::to_string(point.id) + "', which the plug-in does not have");
   const vst3::tresult arranged = plugin->SetBusArrangement(2, 2);
   if (arranged != vst3::kResultOk)
     Fail("IAudioProcessor::setBusArrangements refused stereo buses: " + std::to_string(arranged));
@@ -169,7 +173,7 @@ void RenderTestSignal(Plugin& plugin, const Options& opt) {
     in[0][i] = static_cast<float>(0.25 * std::sin(6.283185307179586 * 220.0 * static_cast<double>(i) / opt.rate));
     in[1][i] = static_cast<float>(0.25 * std::sin(6.283185307179586 * 330.0 * static_cast<double>(i) / opt.rate));
   }
-  if (!plugin.Render(in, out, opt.block, opt.points)) Fail("process failed");
+  if (!plugin.Render(in, out, opt.block, opt.points, &error)) Fail("render failed: " + error);
   double peak = 0, sum = 0;
   bool finite = true;
   for (const auto& ch : out)

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of a test host: "HOST BUNDLE [OPTION [VALUE]]...". "--help" or "-h" asks for the usage
-// wherever it comes; an option's value is the argument after it. Usage errors are thrown as cli::UsageError.
+// wherever it comes; an option's value is the argument after it, and neither it nor the bundle may be empty.
+// Usage errors are thrown as cli::UsageError.
 #include <string>
 
 namespace cli {
@@ -13,9 +14,10 @@ class BundleArguments {
   // then says so). The bundle, first, is taken on the way: an option in its place is a usage error.
   bool Next(std::string& option);
   bool Help() const { return mHelp; }
-  // The argument after the option just stepped to, which names what it needs ("a file name") when missing.
+  // The argument after the option just stepped to, which names what it needs ("a file name") when missing
+  // or empty (see OptionValue).
   std::string Value(const char* what);
-  // The bundle given; a usage error when there is none.
+  // The bundle given; a usage error when there is none, or it is empty.
   const std::string& Bundle() const;
 
  private:
@@ -23,6 +25,7 @@ class BundleArguments {
   char** mArgv;
   int mAt = 0;
   bool mHelp = false;
+  bool mBundleGiven = false;  // an empty one too
   std::string mOption, mBundle;
 };
 

@@ -6,7 +6,8 @@ namespace cli {
 
 // Flushes standard output. When anything printed there was lost, says so on standard error as
 // "<tool>: cannot write the standard output: <reason>" and returns 1 in place of a status of 0; any other
-// status is returned as it is.
-int FinishStandardOutput(const char* tool, int status);
+// status is returned as it is. With outputsWritten the line ends "; the outputs are written": the run
+// failed, but its output files stand, new, and a user who reruns it should know that.
+int FinishStandardOutput(const char* tool, int status, bool outputsWritten = false);
 
 }  // namespace cli

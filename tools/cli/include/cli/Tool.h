@@ -13,6 +13,11 @@ struct UsageError {
   std::string reason;
 };
 
+// The value of the option at argv[at], the argument after it, with at stepped onto it. A value that is
+// missing, or empty (a script's "--in \"$f\"" with f unset), is a usage error naming the option and what it
+// needs (what: "a file name"): taken as "not given", it would run with a default the user did not ask for.
+std::string OptionValue(int argc, char** argv, int& at, const char* what);
+
 // Calls TakeInterruptions, then run(argc, argv), and returns run's status passed through
 // FinishStandardOutput. run is given the arguments in UTF-8: on POSIX argv as it is; on Windows the command
 // line as the system holds it, in UTF-16, converted (the ANSI argv main gets there loses what its code page
@@ -25,7 +30,8 @@ struct UsageError {
 //   anything else        "an unexpected failure"; exit 1
 // run's own outputs are gone by then: an OutputSet in run removes its temporaries as it unwinds. Once run
 // has said OutputsWritten, they stand for good, and the line says so: "out of memory after the outputs were
-// written", what() followed by " (after the outputs were written)".
+// written", what() followed by " (after the outputs were written)", and so does a standard output that
+// could not take the summary.
 int RunTool(const char* tool, int argc, char** argv, int (*run)(int, char**), const char* usage = nullptr);
 
 // Says something the user should know of a run that goes on (or succeeded): one line on standard error,

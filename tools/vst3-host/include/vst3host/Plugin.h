@@ -46,11 +46,12 @@ class Plugin {
                        IParameterChanges* changes, ProcessContext* context, IEventList* events = nullptr);
   // Renders whole buffers in blocks of at most `block` frames, each point applied in the block that holds
   // its frame. Transport runs from 0 at 120 BPM. Buffers are float unless Setup chose 64-bit samples. False
-  // when a process call fails.
+  // when a process call fails, error then naming its result and the block, or when the host itself could not
+  // go on (its memory ran out, a change found no room), error saying so.
   bool Render(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out, int32 block,
-              const std::vector<ParamPoint>& points = {});
+              const std::vector<ParamPoint>& points = {}, std::string* error = nullptr);
   bool Render(const std::vector<std::vector<double>>& in, std::vector<std::vector<double>>& out, int32 block,
-              const std::vector<ParamPoint>& points = {});
+              const std::vector<ParamPoint>& points = {}, std::string* error = nullptr);
 
   // Component state (what a host saves with its project); the controller is told with setComponentState.
   bool GetState(std::vector<uint8>& out, std::string* error = nullptr);
@@ -74,7 +75,7 @@ class Plugin {
   Plugin() = default;
   template <class T>
   bool RenderAny(const std::vector<std::vector<T>>& in, std::vector<std::vector<T>>& out, int32 block,
-                 const std::vector<ParamPoint>& points);
+                 const std::vector<ParamPoint>& points, std::string* error);
   Ptr<HostApplication> mHost;
   Ptr<ComponentHandler> mHandler;
   Ptr<IComponent> mComponent;
