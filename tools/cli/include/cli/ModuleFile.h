@@ -6,11 +6,13 @@
 
 namespace cli {
 
-// Whether the file at path is a module for this machine that holds every part the loader maps from it. On
-// Linux: an ELF shared object of this machine's class, byte order and architecture whose program header table
-// and loadable segments lie within the file. On Windows: a PE image whose headers and sections lie within the
-// file. False with a one-line reason naming the path otherwise: "'PATH' is cut short: ...", "'PATH' is not a
-// module for this machine: ...", "'PATH' is not a file", or why it could not be read.
+// Linux only: Windows' loader checks an image against its file itself and refuses one cut short
+// (ERROR_BAD_EXE_FORMAT), which ModuleLibrary_win.cpp reports.
+//
+// Whether the file at path is an ELF shared object of this machine's class, byte order and architecture whose
+// program header table and loadable segments lie within the file. False with a one-line reason naming the path
+// otherwise: "'PATH' is cut short: ...", "'PATH' is not a module for this machine: ...", "'PATH' is not a
+// file", or why it could not be opened or read.
 bool ModuleFileIsWhole(const std::string& path, std::string& error);
 
 }  // namespace cli

@@ -1,7 +1,7 @@
 #pragma once
-// A module's binary opened as a shared library, for the test hosts and the render tool's hosting: the file is
-// checked first (ModuleFileIsWhole), so that a binary cut short is refused with the reason instead of
-// crashing the loader. Linux: dlopen (lazy, local); Windows: LoadLibraryW.
+// A module's binary opened as a shared library, for the test hosts and the render tool's hosting. A binary cut
+// short is refused with the reason instead of crashing the loader: on Linux the file is checked first
+// (ModuleFile.h), then opened by dlopen (lazy, local); on Windows LoadLibraryW checks it itself.
 #include <string>
 
 namespace cli {
