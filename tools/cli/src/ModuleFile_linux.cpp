@@ -83,8 +83,9 @@ class Check {
         return Unreadable();
       for (size_t i = 0; i < count; ++i) {
         const Elf64_Phdr& segment = table[i];
-        if (segment.p_type == PT_LOAD && !Within(segment.p_offset, segment.p_filesz, size))
-          return Short("its loadable segment " + std::to_string(first + i) + " ends at byte " +
+        // A segment with no bytes in the file (all zero-filled memory) reads nothing from it.
+        if (segment.p_type == PT_LOAD && segment.p_filesz > 0 && !Within(segment.p_offset, segment.p_filesz, size))
+          return Short("a loadable segment of it runs from byte " + std::to_string(segment.p_offset) + " to byte " +
                        End(segment.p_offset, segment.p_filesz));
       }
     }
