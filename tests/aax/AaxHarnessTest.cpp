@@ -31,12 +31,10 @@ std::string BundlePath() {
 
 using Channels = std::vector<std::vector<float>>;
 
-// The binary is named after the bundle folder's last component: the path splits at '/' alone where a backslash
-// is part of a name (POSIX), at '/' and '\\' on Windows.
-TEST(AaxHostModule, TheBinaryIsNamedAfterTheBundlesLastComponent) {
-  const BackslashBundle bundle(".aaxplugin");
-  EXPECT_EQ(Module::BinaryInBundle(bundle.path),
-            bundle.path + "/Contents/" + platform::BundleArchFolder() + "/" + bundle.stem + platform::BinarySuffix());
+// The binary is named after the bundle folder's own name: the path splits at '/' alone where a backslash is
+// part of a name (POSIX), at '/' and '\\' on Windows; "." and ".." stand for the folder they lead to.
+TEST(AaxHostModule, TheBinaryIsNamedAfterTheBundlesOwnName) {
+  ExpectBinaryNamedAfterTheBundle(".aaxplugin", &Module::BinaryInBundle, platform::BundleArchFolder(), platform::BinarySuffix());
 }
 
 class AaxModule : public ::testing::Test {

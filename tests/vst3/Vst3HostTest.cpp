@@ -15,12 +15,10 @@ namespace {
 
 const char* kBundle = "Vst3TestGain.vst3";
 
-// The binary is named after the bundle folder's last component: the path splits at '/' alone where a backslash
-// is part of a name (POSIX), at '/' and '\\' on Windows.
-TEST(Vst3Host, TheBinaryIsNamedAfterTheBundlesLastComponent) {
-  const BackslashBundle bundle(".vst3");
-  EXPECT_EQ(Module::BinaryInBundle(bundle.path),
-            bundle.path + "/Contents/" + platform::BundleArchFolder() + "/" + bundle.stem + platform::BinarySuffix(bundle.stem));
+// The binary is named after the bundle folder's own name: the path splits at '/' alone where a backslash is
+// part of a name (POSIX), at '/' and '\\' on Windows; "." and ".." stand for the folder they lead to.
+TEST(Vst3Host, TheBinaryIsNamedAfterTheBundlesOwnName) {
+  ExpectBinaryNamedAfterTheBundle(".vst3", &Module::BinaryInBundle, platform::BundleArchFolder(), platform::BinarySuffix());
 }
 
 TEST(Vst3Host, LoadsTheBundleAndListsItsClasses) {

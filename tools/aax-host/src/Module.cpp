@@ -1,6 +1,7 @@
 #include <aaxhost/Module.h>
 
-#include <cstring>
+#include <cli/BundleBinary.h>
+#include <cli/ModuleLibrary.h>
 
 namespace aaxhost {
 
@@ -24,25 +25,16 @@ std::vector<std::string> HostServices::Reports() const {
 }
 
 std::string Module::BinaryInBundle(const std::string& path) {
-  if (!platform::IsFolder(path)) return path;
-  const char* separators = platform::PathSeparators();
-  std::string folder = path;
-  while (folder.size() > 1 && std::strchr(separators, folder.back())) folder.pop_back();
-  const size_t slash = folder.find_last_of(separators);
-  std::string stem = slash == std::string::npos ? folder : folder.substr(slash + 1);
-  const std::string ext = ".aaxplugin";
-  if (stem.size() > ext.size() && stem.compare(stem.size() - ext.size(), ext.size(), ext) == 0)
-    stem.resize(stem.size() - ext.size());
-  return folder + "/Contents/" + platform::BundleArchFolder() + "/" + stem + platform::BinarySuffix();
+  return cli::BinaryInBundle(path, ".aaxplugin", platform::BundleArchFolder(), platform::BinarySuffix());
 }
 
 std::unique_ptr<Module> Module::Load(const std::string& path, std::string* error) {
   std::unique_ptr<Module> m(new Module());
   m->mBinary = BinaryInBundle(path);
-  m->mLibrary = platform::OpenLibrary(m->mBinary, error);
+  m->mLibrary = cli::OpenLibrary(m->mBinary, error);
   if (!m->mLibrary) return nullptr;
   auto find = [&](const char* name, auto& out) {
-    out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(platform::FindSymbol(m->mLibrary, name));
+    out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(cli::FindSymbol(m->mLibrary, name));
     if (!out && error && error->empty()) *error = std::string("no ") + name + " export";
     return out != nullptr;
   };
@@ -54,7 +46,7 @@ std::unique_ptr<Module> Module::Load(const std::string& path, std::string* error
   ok = find("ACFCanUnloadNow", m->mCanUnloadNow) && ok;
   ok = find("ACFGetSDKVersion", m->mGetSdkVersion) && ok;
   if (!ok) {
-    platform::CloseLibrary(m->mLibrary, nullptr);
+    cli::CloseLibrary(m->mLibrary, nullptr);
     m->mLibrary = nullptr;
     return nullptr;
   }
@@ -98,7 +90,7 @@ bool Module::Unload(std::string* error) {
   if (mLibrary) {
     // Unloaded even when the shutdown failed; the first failure is the one reported.
     std::string closing;
-    if (!platform::CloseLibrary(mLibrary, &closing) && ok) {
+    if (!cli::CloseLibrary(mLibrary, &closing) && ok) {
       ok = false;
       if (error) *error = closing;
     }
@@ -107,7 +99,7 @@ bool Module::Unload(std::string* error) {
   return ok;
 }
 
-void* Module::Symbol(const char* name) const { return platform::FindSymbol(mLibrary, name); }
+void* Module::Symbol(const char* name) const { return cli::FindSymbol(mLibrary, name); }
 
 bool Module::CanUnloadNow() const { return mCanUnloadNow && mCanUnloadNow(const_cast<HostServices*>(&mServices)) == AAX_SUCCESS; }
 

@@ -71,16 +71,11 @@ class Module {
   ACFGetSDKVersionProc mGetSdkVersion = nullptr;
 };
 
+// Where a bundle keeps the binary here; it is opened, searched and closed through cli::OpenLibrary, FindSymbol
+// and CloseLibrary.
 namespace platform {
-void* OpenLibrary(const std::string& path, std::string* error);
-void* FindSymbol(void* library, const char* name);
-bool CloseLibrary(void* library, std::string* error);
 const char* BundleArchFolder();
 const char* BinarySuffix();
-// The characters that separate folders in a path here.
-const char* PathSeparators();
-// Whether a UTF-8 path names a folder (a bundle), or a link to one.
-bool IsFolder(const std::string& path);
 }  // namespace platform
 
 }  // namespace aaxhost

@@ -55,19 +55,13 @@ class Module {
   vst3::Ptr<vst3::IPluginFactory> mFactory;
 };
 
-// Platform part: opening the binary, finding symbols, calling the entry and exit functions.
+// Platform part: calling the entry and exit functions, and where a bundle keeps the binary. The binary is
+// opened, searched and closed through cli::OpenLibrary, FindSymbol and CloseLibrary.
 namespace platform {
-void* OpenLibrary(const std::string& path, std::string* error);
-void* FindSymbol(void* library, const char* name);
 bool EnterModule(void* library, std::string* error);
 bool ExitModule(void* library, std::string* error);
-bool CloseLibrary(void* library, std::string* error);
 const char* BundleArchFolder();
-const char* BinarySuffix(const std::string& bundleStem);
-// The characters that separate folders in a path here.
-const char* PathSeparators();
-// Whether a UTF-8 path names a folder (a bundle), or a link to one.
-bool IsFolder(const std::string& path);
+const char* BinarySuffix();
 }  // namespace platform
 
 }  // namespace vst3host

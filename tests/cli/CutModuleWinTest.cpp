@@ -1,0 +1,118 @@
+// Windows module binaries cut short or built for another machine, made from the plug-in's real modules:
+// vst3-host and aax-host given such a bundle exit 1 with the reason, as LoadLibraryW refuses the image itself
+// (on Linux the tools' own check does; CutModuleTest.cpp).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../support/PlantedFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+uint32_t At(const std::string& bytes, size_t offset, size_t size) {
+  uint32_t value = 0;
+  std::memcpy(&value, bytes.data() + offset, size);
+  return value;
+}
+
+// The cuts and patches of a PE module that a half-finished copy, another file or another machine's build give.
+std::vector<std::pair<std::string, std::string>> DamagedCopies(const std::string& module) {
+  const size_t pe = At(module, 0x3c, 4), sections = pe + 24 + At(module, pe + 20, 2);
+  const size_t count = At(module, pe + 6, 2);
+  // The end of the last section the loader maps: debugging sections are discardable and may be cut.
+  size_t mappedEnd = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t header = sections + 40 * i;
+    if (!(At(module, header + 36, 4) & IMAGE_SCN_MEM_DISCARDABLE))
+      mappedEnd = std::max<size_t>(mappedEnd, At(module, header + 20, 4) + At(module, header + 16, 4));
+  }
+  std::string arm = module, pe32 = module;
+  const uint16_t armMachine = IMAGE_FILE_MACHINE_ARM64, pe32Magic = IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+  std::memcpy(&arm[pe + 4], &armMachine, 2);
+  std::memcpy(&pe32[pe + 24], &pe32Magic, 2);
+  return {
+      {"cut at 100000 bytes", module.substr(0, 100000)},
+      {"cut at 1000000 bytes", module.substr(0, 1000000)},
+      {"cut inside the DOS header", module.substr(0, 30)},
+      {"cut inside the file header", module.substr(0, pe + 10)},
+      {"cut inside the section table", module.substr(0, sections + 20)},
+      {"cut one byte short of the last mapped section's end", module.substr(0, mappedEnd - 1)},
+      {"empty", ""},
+      {"a text file", std::string(4096, 'x')},
+      {"a module for ARM64", arm},
+      {"a 32-bit module", pe32},
+  };
+}
+
+// Runs command with its standard error to errFile; the exit code, or STILL_ACTIVE when it did not end in time.
+DWORD RunHost(std::wstring command, const fs::path& errFile) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE err = CreateFileW(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  HANDLE out = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = out;
+  si.hStdError = err;
+  PROCESS_INFORMATION pi{};
+  DWORD code = STILL_ACTIVE;
+  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    if (WaitForSingleObject(pi.hProcess, 300000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    else TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  CloseHandle(out);
+  CloseHandle(err);
+  return code;
+}
+
+TEST(CutModuleWinTest, TheHostsRefuseADamagedBundleWithExitOne) {
+  const planted::TempFolder folder("tp-cut-module");
+  const fs::path& dir = folder.path();
+  const struct {
+    const char* name;
+    std::string host, module;
+    fs::path bundle, binary;
+    std::wstring options;
+  } hosts[] = {
+      {"vst3-host", Env("TP_VST3_HOST"), Env("TP_VST3_BUNDLE") + "/Contents/x86_64-win/TarnelPelvane.vst3",
+       dir / "T.vst3", dir / "T.vst3/Contents/x86_64-win/T.vst3", L" --seconds 0.1"},
+      {"aax-host", Env("TP_AAX_HOST"), Env("TP_AAX_BUNDLE") + "/Contents/x64/TarnelPelvane.aaxplugin",
+       dir / "T.aaxplugin", dir / "T.aaxplugin/Contents/x64/T.aaxplugin",
+       L" --seconds 0.1 --out \"" + (dir / "out.wav").wstring() + L"\""},
+  };
+  for (const auto& host : hosts) {
+    const std::string module = planted::ReadAll(host.module);
+    ASSERT_GT(module.size(), 1000000u) << host.name << ": " << host.module;
+    fs::create_directories(host.binary.parent_path());
+    for (const auto& [what, bytes] : DamagedCopies(module)) {
+      planted::WriteAll(host.binary, bytes);
+      const DWORD code =
+          RunHost(L"\"" + fs::path(host.host).wstring() + L"\" \"" + host.bundle.wstring() + L"\"" + host.options,
+              dir / "stderr.txt");
+      const std::string err = planted::ReadAll(dir / "stderr.txt");
+      EXPECT_EQ(code, 1u) << host.name << ", " << what << ": " << err;
+      EXPECT_NE(err.find("is cut short or is not a module for this machine"), std::string::npos)
+          << host.name << ", " << what << ": " << err;
+      EXPECT_FALSE(fs::exists(dir / "out.wav")) << host.name << ", " << what;
+    }
+  }
+}
+
+}  // namespace
