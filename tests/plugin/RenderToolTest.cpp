@@ -481,13 +481,6 @@ TEST(RenderTool, DevicesAndLinksAsTargets) {
   EXPECT_EQ(b.Frames(), static_cast<long>(0.3 * 44100));
 }
 
-// How many frames the audio file at path holds; -1 when it cannot be read.
-long FramesOf(const std::string& path) {
-  AudioBuffer b;
-  std::string error;
-  return ReadAudioFile(path, b, error) ? long(b.Frames()) : -1;
-}
-
 // A target that names one of the tool's own descriptors (standard output or error, /dev/fd/N, a link there) is
 // written into it as the shell opened it, never replaced: into a log opened with >>, after the lines it held
 // and before the summary printed after it. A WAV, which goes back to finish its header, cannot go into a
