@@ -206,27 +206,16 @@ void FileReplacement::SwapBack() noexcept {
     }
     return;
   }
-  FileId back;
-  const bool identified = mKept.Identify(back);
-  const int error = errno;
-  if (identified && back == mOwn) {
-    // Should removing it fail, Discard tries again.
-    if (mKept.Remove()) mKeptStands = false;
-    mStage = Stage::PutBack;
-    return;
-  }
+  bool identified = false;
+  int error = 0;
+  if (RemoveOwnFromKept(identified, error)) return;
   // Another program's file, or one that cannot be looked at: it goes back to the target.
   if (!ExchangeHeld(mKept, mTarget)) {
     mError = errno;
     mStage = Stage::Displaced;
     return;
   }
-  if (identified) {
-    mStage = Stage::Overtaken;
-  } else {
-    mError = error;  // the target holds what it held, this file as far as anyone can tell
-    mStage = Stage::Stuck;
-  }
+  MovedBack(identified, error);
 }
 
 // Moved to the kept name only where nothing stands there, then looked at: nothing another program puts at the
@@ -242,15 +231,9 @@ void FileReplacement::TakeOff() noexcept {
     return;
   }
   mKeptStands = true;
-  FileId aside;
-  const bool identified = mKept.Identify(aside);
-  const int error = errno;
-  if (identified && aside == mOwn) {
-    // Should removing it fail, Discard tries again.
-    if (mKept.Remove()) mKeptStands = false;
-    mStage = Stage::PutBack;
-    return;
-  }
+  bool identified = false;
+  int error = 0;
+  if (RemoveOwnFromKept(identified, error)) return;
   // Another program's file, or one that cannot be looked at: it goes back, only where nothing stands by then.
   if (!MoveHeld(mKept, mTarget, true)) {
     mError = errno;
@@ -258,10 +241,25 @@ void FileReplacement::TakeOff() noexcept {
     return;
   }
   mKeptStands = false;
+  MovedBack(identified, error);
+}
+
+bool FileReplacement::RemoveOwnFromKept(bool& identified, int& error) noexcept {
+  FileId id;
+  identified = mKept.Identify(id);
+  error = errno;
+  if (!identified || id != mOwn) return false;
+  // Should removing it fail, Discard tries again.
+  if (mKept.Remove()) mKeptStands = false;
+  mStage = Stage::PutBack;
+  return true;
+}
+
+void FileReplacement::MovedBack(bool identified, int error) noexcept {
   if (identified) {
     mStage = Stage::Overtaken;
   } else {
-    mError = error;
+    mError = error;  // the target holds what it held, this file as far as anyone can tell
     mStage = Stage::Stuck;
   }
 }

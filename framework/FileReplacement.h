@@ -101,6 +101,12 @@ class FileReplacement {
   // PutBack of a target that held nothing before this file: moved aside, looked at, removed if it is this
   // file, else moved back.
   void TakeOff() noexcept;
+  // What SwapBack and TakeOff brought under the kept name, looked at: this file is removed there (PutBack),
+  // and true returned; identified says whether it could be looked at, error why not.
+  bool RemoveOwnFromKept(bool& identified, int& error) noexcept;
+  // The stage once what came back, not this file, went back onto the target: Overtaken, or Stuck (error)
+  // where it could not be looked at.
+  void MovedBack(bool identified, int error) noexcept;
 
   std::string mPath, mTempPath, mKeptPath;
   HeldPath mTarget, mTemp, mKept;
