@@ -44,7 +44,7 @@ class Utf8Console {
   Utf8Console& operator=(const Utf8Console&) = delete;
 
  private:
-  unsigned mPrevious = 0;  // the code page to put back, 0 for none
+  [[maybe_unused]] unsigned mPrevious = 0;  // Windows: the code page to put back, 0 for none
 };
 
 }  // namespace cli::detail
