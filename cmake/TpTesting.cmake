@@ -43,8 +43,8 @@ function(tp_add_gtest)
   endif()
   # Each program reports its cases, the reasons of those that skipped included, in a file named after its test
   # in the build's test-reports/gtest/ (tools/run-tests.sh lists the skipped ones). The path is relative to
-  # the test's working folder: GoogleTest built for Windows would append a path from the root ("/home/me/...") to
-  # that folder, as it has no drive letter.
+  # the test's working folder: GoogleTest built for Windows would append an absolute POSIX path to that folder,
+  # as such a path has no drive letter.
   file(RELATIVE_PATH reports ${CMAKE_CURRENT_BINARY_DIR} ${TP_TEST_REPORTS}/gtest)
   list(APPEND env WINEDEBUG=-all GTEST_OUTPUT=xml:${reports}/${T_NAME}.xml)
   # A program whose every case skipped (GTEST_SKIP: what they need is missing here) is reported as skipped,

@@ -572,6 +572,21 @@ bool FolderSwaps(const fs::path& folder) {
   return swaps;
 }
 
+// Makes work afresh with state.bin old, and out.wav old where it existed, then opens both in set and writes
+// their new text. False, with the reason in error, when either cannot be opened.
+bool OpenTwoOutputs(const fs::path& work, bool outExisted, cli::OutputSet& set, std::string& error) {
+  fs::remove_all(work);
+  fs::create_directories(work);
+  if (outExisted) planted::WriteAll(work / "out.wav", "old out");
+  planted::WriteAll(work / "state.bin", "old state");
+  FILE* o = set.Open(planted::Utf8(work / "out.wav"), true, error);
+  FILE* s = o ? set.Open(planted::Utf8(work / "state.bin"), false, error) : nullptr;
+  if (!s) return false;
+  std::fputs("new out", o);
+  std::fputs("new state", s);
+  return true;
+}
+
 // A run whose commit fails (its state cannot be moved into place) undoes nothing that another run wrote to its
 // out.wav meanwhile: that run, started before each step of this one's commit and of its putting back in turn,
 // finds its output in place afterwards, whether out.wav existed before or not and whether its old file had a
@@ -586,18 +601,10 @@ TEST_F(OutputSetPosixTest, AFailedCommitUndoesNothingAnotherRunWroteAtAnyStep) {
   gRefused = state;
   // The run, with the other one before step `at`; what is wrong afterwards, "" when nothing is.
   auto run = [&](bool outExisted, int at) {
-    fs::remove_all(work);
-    fs::create_directories(work);
-    if (outExisted) Write(out, "old out");
-    Write(state, "old state");
     gOther = {at, 0, out, planted::Utf8(work)};
     cli::OutputSet set;
     std::string error;
-    FILE* o = set.Open(out, true, error);
-    FILE* s = set.Open(state, false, error);
-    if (!o || !s) return "cannot open: " + error;
-    std::fputs("new out", o);
-    std::fputs("new state", s);
+    if (!OpenTwoOutputs(work, outExisted, set, error)) return "cannot open: " + error;
     if (set.Commit(error)) return std::string("committed");
     // Why it failed, and at most that out.wav is left as the other run wrote it: nothing stuck.
     std::string wrong;
@@ -648,18 +655,10 @@ TEST_F(OutputSetPosixTest, AnotherRunsFileThatCannotGoBackIsKeptAndNamed) {
   gRefused = state;
   for (bool outExisted : {true, false}) {
     const char* what = outExisted ? "out.wav old" : "out.wav new";
-    fs::remove_all(work);
-    fs::create_directories(work);
-    if (outExisted) Write(out, "old out");
-    Write(state, "old state");
     gOther = {0, 0, out, planted::Utf8(work)};
     cli::OutputSet set;
     std::string error;
-    FILE* o = set.Open(out, true, error);
-    FILE* s = set.Open(state, false, error);
-    ASSERT_TRUE(o && s) << what << ": " << error;
-    std::fputs("new out", o);
-    std::fputs("new state", s);
+    ASSERT_TRUE(OpenTwoOutputs(work, outExisted, set, error)) << what << ": " << error;
     EXPECT_FALSE(set.Commit(error)) << what;
     ASSERT_TRUE(WIFEXITED(gOther.status) && WEXITSTATUS(gOther.status) == 0) << what << ": " << gOther.status;
     const std::string head = "cannot move the finished file into place at '" + state + "': " +
