@@ -24,7 +24,7 @@ else()
       ${CMAKE_CURRENT_LIST_DIR}/Timer_linux.cpp
     )
   endif()
-  target_sources(fx_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Utf16Convert_linux.cpp)
+  target_sources(fx_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Utf16Convert_posix.cpp)
   find_package(Threads REQUIRED)
   target_link_libraries(fx_base PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
 endif()

@@ -2,7 +2,6 @@
 // settings and host block size, gives the same 32-bit samples, learning included.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include <aaxhost/Instance.h>
@@ -10,12 +9,9 @@
 #include <aaxhost/Wav.h>
 #include <vst3host/Plugin.h>
 
-namespace {
+#include "../support/Environment.h"
 
-std::string Env(const char* name, const char* otherwise) {
-  const char* p = std::getenv(name);
-  return p ? p : otherwise;
-}
+namespace {
 
 using Channels = std::vector<std::vector<float>>;
 

@@ -1,17 +1,11 @@
 #include "ModuleWindowTest_win.h"
 
-#include <cstdlib>
 
 #include <webview2/Runtime.h>
 
 namespace moduletest {
 
 namespace fs = std::filesystem;
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
 
 fs::path CopyBundle(const fs::path& bundle, const fs::path& binaryInBundle, const std::string& tag,
                     const std::string& caseName, bool withLoader) {

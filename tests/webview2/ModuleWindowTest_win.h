@@ -11,9 +11,9 @@
 
 #include "FakeWebView2.h"
 
-namespace moduletest {
+#include "../support/Environment.h"
 
-std::string Env(const char* name);
+namespace moduletest {
 
 // Copies <bundle>/<binaryInBundle> to <temp>/<tag>-<pid>/<caseName>/<bundle name>/<binaryInBundle>, and the
 // fake loader (TP_FAKE_LOADER) beside it when withLoader. Returns the copy's bundle folder.

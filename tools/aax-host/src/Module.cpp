@@ -1,7 +1,7 @@
 #include <aaxhost/Module.h>
 
-#include <cli/BundleBinary.h>
-#include <cli/ModuleLibrary.h>
+#include <loader/BundleBinary.h>
+#include <loader/ModuleLibrary.h>
 
 namespace aaxhost {
 
@@ -25,16 +25,16 @@ std::vector<std::string> HostServices::Reports() const {
 }
 
 std::string Module::BinaryInBundle(const std::string& path) {
-  return cli::BinaryInBundle(path, ".aaxplugin", platform::BundleArchFolder(), platform::BinarySuffix());
+  return loader::BinaryInBundle(path, ".aaxplugin", platform::BundleArchFolder(), platform::BinarySuffix());
 }
 
 std::unique_ptr<Module> Module::Load(const std::string& path, std::string* error) {
   std::unique_ptr<Module> m(new Module());
   m->mBinary = BinaryInBundle(path);
-  m->mLibrary = cli::OpenLibrary(m->mBinary, error);
+  m->mLibrary = loader::OpenLibrary(m->mBinary, error);
   if (!m->mLibrary) return nullptr;
   auto find = [&](const char* name, auto& out) {
-    out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(cli::FindSymbol(m->mLibrary, name));
+    out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(loader::FindSymbol(m->mLibrary, name));
     if (!out && error && error->empty()) *error = std::string("no ") + name + " export";
     return out != nullptr;
   };
@@ -46,7 +46,7 @@ std::unique_ptr<Module> Module::Load(const std::string& path, std::string* error
   ok = find("ACFCanUnloadNow", m->mCanUnloadNow) && ok;
   ok = find("ACFGetSDKVersion", m->mGetSdkVersion) && ok;
   if (!ok) {
-    cli::CloseLibrary(m->mLibrary, nullptr);
+    loader::CloseLibrary(m->mLibrary, nullptr);
     m->mLibrary = nullptr;
     return nullptr;
   }
@@ -90,7 +90,7 @@ bool Module::Unload(std::string* error) {
   if (mLibrary) {
     // Unloaded even when the shutdown failed; the first failure is the one reported.
     std::string closing;
-    if (!cli::CloseLibrary(mLibrary, &closing) && ok) {
+    if (!loader::CloseLibrary(mLibrary, &closing) && ok) {
       ok = false;
       if (error) *error = closing;
     }
@@ -99,7 +99,7 @@ bool Module::Unload(std::string* error) {
   return ok;
 }
 
-void* Module::Symbol(const char* name) const { return cli::FindSymbol(mLibrary, name); }
+void* Module::Symbol(const char* name) const { return loader::FindSymbol(mLibrary, name); }
 
 bool Module::CanUnloadNow() const { return mCanUnloadNow && mCanUnloadNow(const_cast<HostServices*>(&mServices)) == AAX_SUCCESS; }
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include <cli/BundleBinary.h>
-#include <cli/ModuleLibrary.h>
+#include <loader/BundleBinary.h>
+#include <loader/ModuleLibrary.h>
 #include <vst3/StringConvert.h>
 
 namespace vst3host {
@@ -16,19 +16,19 @@ struct Module::Library {
 };
 
 std::string Module::BinaryInBundle(const std::string& path) {
-  return cli::BinaryInBundle(path, ".vst3", platform::BundleArchFolder(), platform::BinarySuffix());
+  return loader::BinaryInBundle(path, ".vst3", platform::BundleArchFolder(), platform::BinarySuffix());
 }
 
 std::unique_ptr<Module> Module::Load(const std::string& path, std::string* error) {
   std::unique_ptr<Module> m(new Module);
   m->mLib = std::make_unique<Library>();
   m->mBinary = BinaryInBundle(path);
-  m->mLib->handle = cli::OpenLibrary(m->mBinary, error);
+  m->mLib->handle = loader::OpenLibrary(m->mBinary, error);
   if (!m->mLib->handle) return nullptr;
   if (!platform::EnterModule(m->mLib->handle, error)) return nullptr;
   m->mLib->entered = true;
   using GetFactory = IPluginFactory* (*)();
-  auto get = reinterpret_cast<GetFactory>(cli::FindSymbol(m->mLib->handle, "GetPluginFactory"));
+  auto get = reinterpret_cast<GetFactory>(loader::FindSymbol(m->mLib->handle, "GetPluginFactory"));
   if (!get) {
     if (error) *error = "no GetPluginFactory export in " + m->mBinary;
     return nullptr;
@@ -50,7 +50,7 @@ bool Module::Unload(std::string* error) {
   mLib->entered = false;
   // Unloaded even when the exit function failed; the first failure is the one reported.
   std::string closing;
-  if (!cli::CloseLibrary(mLib->handle, &closing) && ok) {
+  if (!loader::CloseLibrary(mLib->handle, &closing) && ok) {
     ok = false;
     if (error) *error = closing;
   }
@@ -59,7 +59,7 @@ bool Module::Unload(std::string* error) {
 }
 
 void* Module::Symbol(const char* name) const {
-  return mLib && mLib->handle && name ? cli::FindSymbol(mLib->handle, name) : nullptr;
+  return mLib && mLib->handle && name ? loader::FindSymbol(mLib->handle, name) : nullptr;
 }
 
 PFactoryInfo Module::FactoryInfo() const {

@@ -1,14 +1,14 @@
 // Windows loading: LoadLibraryW, then InitDll when exported, ExitDll before FreeLibrary.
 #include <windows.h>
 
-#include <cli/ModuleLibrary.h>
+#include <loader/ModuleLibrary.h>
 #include <vst3host/Module.h>
 
 namespace vst3host::platform {
 
 bool EnterModule(void* library, std::string* error) {
   using Init = bool (*)();
-  auto init = reinterpret_cast<Init>(cli::FindSymbol(library, "InitDll"));
+  auto init = reinterpret_cast<Init>(loader::FindSymbol(library, "InitDll"));
   if (init && !init()) {
     if (error) *error = "InitDll returned false";
     return false;
@@ -18,7 +18,7 @@ bool EnterModule(void* library, std::string* error) {
 
 bool ExitModule(void* library, std::string* error) {
   using Exit = bool (*)();
-  auto exitFn = reinterpret_cast<Exit>(cli::FindSymbol(library, "ExitDll"));
+  auto exitFn = reinterpret_cast<Exit>(loader::FindSymbol(library, "ExitDll"));
   if (!exitFn || exitFn()) return true;
   if (error) *error = "ExitDll returned false";
   return false;

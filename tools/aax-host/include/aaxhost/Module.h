@@ -71,8 +71,8 @@ class Module {
   ACFGetSDKVersionProc mGetSdkVersion = nullptr;
 };
 
-// Where a bundle keeps the binary here; it is opened, searched and closed through cli::OpenLibrary, FindSymbol
-// and CloseLibrary.
+// Where a bundle keeps the binary here; it is opened, searched and closed through loader::OpenLibrary,
+// FindSymbol and CloseLibrary.
 namespace platform {
 const char* BundleArchFolder();
 const char* BinarySuffix();

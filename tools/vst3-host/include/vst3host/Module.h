@@ -56,7 +56,7 @@ class Module {
 };
 
 // Platform part: calling the entry and exit functions, and where a bundle keeps the binary. The binary is
-// opened, searched and closed through cli::OpenLibrary, FindSymbol and CloseLibrary.
+// opened, searched and closed through loader::OpenLibrary, FindSymbol and CloseLibrary.
 namespace platform {
 bool EnterModule(void* library, std::string* error);
 bool ExitModule(void* library, std::string* error);

@@ -1,5 +1,5 @@
 // Module binaries that are cut short or are no module for this machine, made from the plug-in's real modules:
-// the check every tool runs before loading (cli::ModuleFileIsWhole) refuses each with its reason, and
+// the check every tool runs before loading (loader::ModuleFileIsWhole) refuses each with its reason, and
 // vst3-host, aax-host and tarnel-render --bundle given such a bundle exit 1 with that reason, never by a
 // signal (the loader mapping a segment past the file's end raised SIGBUS).
 #include <elf.h>
@@ -9,15 +9,15 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <cli/ModuleFile.h>
+#include <loader/ModuleFile.h>
 
 #include "../support/CommandRun.h"
+#include "../support/Environment.h"
 #include "../support/PlantedFiles.h"
 #include "../support/ToolInputs.h"
 
@@ -27,11 +27,6 @@ namespace fs = std::filesystem;
 
 const char kShort[] = "is cut short";
 const char kForeign[] = "is not a module for this machine";
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 // The binary inside the bundle the build made.
 std::string BinaryOf(const std::string& bundle) {
@@ -86,20 +81,20 @@ TEST_F(CutModuleTest, TheCheckRefusesWhatTheLoaderCannotMapWithTheReason) {
   const std::string module = planted::ReadAll(BinaryOf(Env("TP_VST3_BUNDLE")));
   ASSERT_GT(module.size(), 1000000u);
   std::string error;
-  EXPECT_TRUE(cli::ModuleFileIsWhole(BinaryOf(Env("TP_VST3_BUNDLE")), error)) << error;
+  EXPECT_TRUE(loader::ModuleFileIsWhole(BinaryOf(Env("TP_VST3_BUNDLE")), error)) << error;
   for (const Damaged& d : DamagedCopies(module)) {
     const std::string path = Path("damaged.so");
     planted::WriteAll(path, d.bytes);
-    EXPECT_FALSE(cli::ModuleFileIsWhole(path, error)) << d.what;
+    EXPECT_FALSE(loader::ModuleFileIsWhole(path, error)) << d.what;
     EXPECT_EQ(error.rfind("'" + path + "' " + d.reason, 0), 0u) << d.what << ": " << error;
   }
   // What is no file at all is not read, a FIFO without a writer not waited on.
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
   for (const std::string name : {"fifo", "."}) {
-    EXPECT_FALSE(cli::ModuleFileIsWhole(Path(name), error)) << name;
+    EXPECT_FALSE(loader::ModuleFileIsWhole(Path(name), error)) << name;
     EXPECT_EQ(error, "'" + Path(name) + "' is not a file") << name;
   }
-  EXPECT_FALSE(cli::ModuleFileIsWhole(Path("missing.so"), error));
+  EXPECT_FALSE(loader::ModuleFileIsWhole(Path("missing.so"), error));
   EXPECT_EQ(error, "cannot open '" + Path("missing.so") + "': " + std::strerror(ENOENT));
 }
 

@@ -3,7 +3,7 @@
 namespace aaxhost {
 
 namespace {
-// Stands for a window: the Linux module has no editor window to open in it.
+// Stands for a window: a module built for POSIX here has no editor window to open in it.
 int gPlaceholder = 0;
 }  // namespace
 

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include <cli/ModuleFile.h>
+#include <loader/ModuleFile.h>
 
-namespace cli {
+namespace loader {
 
 namespace {
 
@@ -140,4 +140,4 @@ bool ModuleFileIsWhole(const std::string& path, std::string& error) {
   return ok;
 }
 
-}  // namespace cli
+}  // namespace loader

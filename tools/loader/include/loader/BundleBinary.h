@@ -3,7 +3,7 @@
 // name being the bundle folder's own name less its extension (".vst3", ".aaxplugin").
 #include <string>
 
-namespace cli {
+namespace loader {
 
 // The binary in the bundle folder at path; path itself when it names no folder (the binary given directly).
 // The bundle's own name is the path's final name, split as every path is (fx::FinalNameStart) with trailing
@@ -12,4 +12,4 @@ namespace cli {
 std::string BinaryInBundle(const std::string& path, const std::string& extension, const std::string& archFolder,
                            const std::string& suffix);
 
-}  // namespace cli
+}  // namespace loader

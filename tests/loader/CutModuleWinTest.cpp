@@ -1,28 +1,23 @@
 // Windows module binaries cut short or built for another machine, made from the plug-in's real modules:
-// vst3-host and aax-host given such a bundle exit 1 with the reason, as LoadLibraryW refuses the image itself
+// vst3-host and aax-host given such a bundle exit 1 with the reason, as Windows' loader refuses the image itself
 // (on Linux the tools' own check does; CutModuleTest.cpp).
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../support/CommandRunWin.h"
+#include "../support/Environment.h"
 #include "../support/PlantedFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 uint32_t At(const std::string& bytes, size_t offset, size_t size) {
   uint32_t value = 0;
@@ -59,29 +54,6 @@ std::vector<std::pair<std::string, std::string>> DamagedCopies(const std::string
   };
 }
 
-// Runs command with its standard error to errFile; the exit code, or STILL_ACTIVE when it did not end in time.
-DWORD RunHost(std::wstring command, const fs::path& errFile) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE err = CreateFileW(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  HANDLE out = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = out;
-  si.hStdError = err;
-  PROCESS_INFORMATION pi{};
-  DWORD code = STILL_ACTIVE;
-  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-    if (WaitForSingleObject(pi.hProcess, 300000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
-  CloseHandle(out);
-  CloseHandle(err);
-  return code;
-}
-
 TEST(CutModuleWinTest, TheHostsRefuseADamagedBundleWithExitOne) {
   const planted::TempFolder folder("tp-cut-module");
   const fs::path& dir = folder.path();
@@ -97,17 +69,17 @@ TEST(CutModuleWinTest, TheHostsRefuseADamagedBundleWithExitOne) {
        dir / "T.aaxplugin", dir / "T.aaxplugin/Contents/x64/T.aaxplugin",
        L" --seconds 0.1 --out \"" + (dir / "out.wav").wstring() + L"\""},
   };
+  fs::create_directories(dir / "captured");
   for (const auto& host : hosts) {
     const std::string module = planted::ReadAll(host.module);
     ASSERT_GT(module.size(), 1000000u) << host.name << ": " << host.module;
     fs::create_directories(host.binary.parent_path());
     for (const auto& [what, bytes] : DamagedCopies(module)) {
       planted::WriteAll(host.binary, bytes);
-      const DWORD code =
-          RunHost(L"\"" + fs::path(host.host).wstring() + L"\" \"" + host.bundle.wstring() + L"\"" + host.options,
-              dir / "stderr.txt");
-      const std::string err = planted::ReadAll(dir / "stderr.txt");
-      EXPECT_EQ(code, 1u) << host.name << ", " << what << ": " << err;
+      const winrun::Ended r = winrun::RunCaptured(
+          winrun::CommandLine({fs::path(host.host), host.bundle}) + host.options, dir / "captured");
+      const std::string& err = r.err;
+      EXPECT_EQ(r.status, 1) << host.name << ", " << what << ": " << err;
       EXPECT_NE(err.find("is cut short or is not a module for this machine"), std::string::npos)
           << host.name << ", " << what << ": " << err;
       EXPECT_FALSE(fs::exists(dir / "out.wav")) << host.name << ", " << what;

@@ -1,9 +1,9 @@
 #include <dlfcn.h>
 
-#include <cli/ModuleFile.h>
-#include <cli/ModuleLibrary.h>
+#include <loader/ModuleFile.h>
+#include <loader/ModuleLibrary.h>
 
-namespace cli {
+namespace loader {
 
 void* OpenLibrary(const std::string& path, std::string* error) {
   // dlopen searches the library path for a name without a slash: "./" makes it take the file just checked.
@@ -32,4 +32,4 @@ bool CloseLibrary(void* library, std::string* error) {
   return false;
 }
 
-}  // namespace cli
+}  // namespace loader

@@ -1,11 +1,11 @@
-#include <cli/BundleBinary.h>
+#include <loader/BundleBinary.h>
 
 #include <filesystem>
 #include <system_error>
 
 #include "FileUtf8.h"
 
-namespace cli {
+namespace loader {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::string BinaryInBundle(const std::string& path, const std::string& extension
   return folder + "/Contents/" + archFolder + "/" + name + suffix;
 }
 
-}  // namespace cli
+}  // namespace loader

@@ -1,13 +1,14 @@
-// Linux loading: dlopen, then ModuleEntry with the handle (required), ModuleExit before dlclose.
-#include <dlfcn.h>
-
+// POSIX loading: ModuleEntry with the handle (required) after dlopen, ModuleExit before dlclose, and the
+// binary where a Linux bundle keeps it. A macOS bundle (Contents/MacOS, bundleEntry with a CFBundleRef) is not
+// hosted: its binary given directly is refused for the missing ModuleEntry.
+#include <loader/ModuleLibrary.h>
 #include <vst3host/Module.h>
 
 namespace vst3host::platform {
 
 bool EnterModule(void* library, std::string* error) {
   using Entry = bool (*)(void*);
-  auto entry = reinterpret_cast<Entry>(dlsym(library, "ModuleEntry"));
+  auto entry = reinterpret_cast<Entry>(loader::FindSymbol(library, "ModuleEntry"));
   if (!entry) {
     if (error) *error = "no ModuleEntry export";
     return false;
@@ -21,7 +22,7 @@ bool EnterModule(void* library, std::string* error) {
 
 bool ExitModule(void* library, std::string* error) {
   using Exit = bool (*)();
-  auto exitFn = reinterpret_cast<Exit>(dlsym(library, "ModuleExit"));
+  auto exitFn = reinterpret_cast<Exit>(loader::FindSymbol(library, "ModuleExit"));
   if (!exitFn || exitFn()) return true;
   if (error) *error = "ModuleExit returned false";
   return false;
