@@ -27,7 +27,8 @@ std::string OptionValue(int argc, char** argv, int& at, const char* what, Option
 // line as the system holds it, in UTF-16, converted (the ANSI argv main gets there loses what its code page
 // lacks); an argument that is no Unicode text there is a usage error. What the tool prints into a console
 // shows there as UTF-8 (Windows: the console's output code page is UTF-8 while RunTool runs, and what goes to
-// it is held until RunTool returns). What run throws becomes one line on standard error, "<tool>: " and then:
+// it is held until RunTool returns or an interruption ends the run, when the code page is put back too). What
+// run throws becomes one line on standard error, "<tool>: " and then:
 //   cli::UsageError      its reason, followed by the usage (when given); exit 2
 //   std::bad_alloc       "out of memory"; exit 1
 //   std::exception       what() as it is; exit 1
