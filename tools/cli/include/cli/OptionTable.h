@@ -3,6 +3,7 @@
 // (FindOption) and OptionValue reads to refuse an option in a value's place: in "--state-out --json", where a
 // script's value was dropped, "--json" is the next option, not a file name. Only the names a tool takes count:
 // a value such as "-6" or "./--json" (a file whose name starts with "--") is taken as it is.
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -16,7 +17,7 @@ struct Option {
 };
 
 // What the tool calls the option named argument; none when its table has no such option.
-template <class Id, size_t N>
+template <class Id, std::size_t N>
 std::optional<Id> FindOption(const Option<Id> (&table)[N], std::string_view argument) {
   for (const Option<Id>& option : table)
     if (option.name == argument) return option.id;
@@ -30,7 +31,7 @@ bool IsHelp(std::string_view argument);
 // outlives it (a tool's tables are constants).
 class OptionNames {
  public:
-  template <class Id, size_t N>
+  template <class Id, std::size_t N>
   OptionNames(const Option<Id> (&table)[N])  // NOLINT: a table stands for its names
       : mTable(&table), mNames([](const void* table, std::string_view argument) {
           return FindOption(*static_cast<const Option<Id>(*)[N]>(table), argument).has_value();
