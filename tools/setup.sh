@@ -32,12 +32,14 @@ fi
 
 # apt and dpkg hold their locks while they run: on a fresh machine the daily upgrade may hold them for its
 # first minutes. apt-get refuses at once to start while another holds them, so it is tried again every 5 s
-# until the lock is free, saying that it waits; after half an hour it gives up with apt's own message.
+# until the lock is free, saying that it waits; after half an hour it gives up with apt's own message. The
+# refusal is known by its text, so apt runs in the C locale, which it does not translate (LANGUAGE, which
+# gettext ignores there, emptied all the same): in the user's language the text would not be recognised.
 apt_get() {
   local log waited=0 status=0
   log=$(mktemp)
   while :; do
-    DEBIAN_FRONTEND=noninteractive apt-get "$@" >/dev/null 2>"$log" && status=0 || status=$?
+    LC_ALL=C LANGUAGE= DEBIAN_FRONTEND=noninteractive apt-get "$@" >/dev/null 2>"$log" && status=0 || status=$?
     if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock' "$log" || ((waited >= 1800)); then break; fi
     ((waited == 0)) && echo "setup: another apt or dpkg is running; waiting for it to finish"
     sleep 5
@@ -51,7 +53,7 @@ apt_get() {
 missing=()
 command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  LC_ALL=C dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
@@ -65,7 +67,7 @@ if [ "$mode" = all ] && ! compgen -G ".deps/libebur128-*/ebur128/ebur128.c" >/de
   # reads them from its configuration), so whatever mirror or proxy apt uses serves the source too.
   src=/etc/apt/sources.list.d/tarnelpelvane-src.sources
   debian_targets() {
-    apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' \
+    LC_ALL=C apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' \
       'Target-Of: deb' 'Identifier: Packages' 'Origin: Debian' | sort -u
   }
   targets=$(debian_targets)

@@ -43,7 +43,7 @@ Result Host(const std::string& args, const std::string& shell = "", bool noBundl
   const char* host = std::getenv("TP_AAX_HOST");
   const char* bundle = std::getenv("TP_TARNEL_AAX_BUNDLE");
   EXPECT_TRUE(host && bundle);
-  return RunCommand(shell + " timeout 300 " + host + " " + (noBundle ? "" : std::string(bundle) + " ") + args,
+  return RunCommand(shell + " timeout 300 " + host + " " + (noBundle ? "" : fs::absolute(bundle).string() + " ") + args,
                     (WorkDir() / "stderr.txt").string());
 }
 
@@ -76,7 +76,8 @@ TEST(AaxHostCommand, AStandardOutputThatTakesNothingFailsTheRun) {
 }
 
 // An option given an empty value, and an empty bundle, are bad options: exit 2 naming them, before anything is
-// loaded or written, where an empty --out used to be taken as not given.
+// loaded or written, where an empty --out used to be taken as not given. So is another option in a value's
+// place, which used to be taken as the output's name.
 TEST(AaxHostCommand, AnEmptyValueIsABadOption) {
   const fs::path folder = WorkDir() / "empty-values";
   fs::create_directories(folder);
@@ -87,6 +88,9 @@ TEST(AaxHostCommand, AnEmptyValueIsABadOption) {
     ExpectEmptyValueRefused(host, "--seconds 0.1" + target + " " + option + " ''", {out}, option);
   ExpectEmptyValueRefused([](const std::string& args) { return Host(args, "", true); }, "'' --seconds 0.1" + target,
                           {out}, "bundle");
+  ExpectOptionInAValuesPlaceRefused(
+      [](const fs::path& in, const std::string& args) { return Host(args, "cd '" + in.string() + "' &&"); }, folder,
+      "--out", "--mono", "--seconds 0.1");
 }
 
 // A parameter the plug-in does not have fails the run naming it (exit 1: only the module knows its

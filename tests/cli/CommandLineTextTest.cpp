@@ -13,6 +13,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "../support/ConsoleScreen_win.h"
 #else
 #include <sys/wait.h>
 
@@ -178,15 +180,8 @@ TEST_F(CommandLineText, AConsoleShowsTheNamesAsGiven) {
   const int code = StartAndWait({FromEnvironment("TP_AAX_HOST"), FromEnvironment("TP_AAX_BUNDLE"), "--seconds", "0.1",
                                  "--out", output},
                                 STARTUPINFOW{}, false);
-  // What the console shows, row after row: a line longer than a row goes on in the next.
-  const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info)) << GetLastError();
-  std::wstring shown(size_t(info.dwSize.X) * size_t(info.dwSize.Y), L' ');
-  DWORD read = 0;
-  ASSERT_TRUE(ReadConsoleOutputCharacterW(screen, shown.data(), DWORD(shown.size()), COORD{0, 0}, &read));
-  CloseHandle(screen);
+  const std::wstring shown = ConsoleScreen();
+  ASSERT_FALSE(shown.empty()) << GetLastError();
   EXPECT_EQ(code, 0);
   EXPECT_NE(shown.find(L"wrote " + output.wstring()), std::wstring::npos) << planted::Utf8(fs::path(shown));
   EXPECT_EQ(GetConsoleOutputCP(), codePage) << "the console's code page is put back";

@@ -1,5 +1,6 @@
 // An interrupted writer on Windows: Ctrl-C removes its temporaries, keeps its targets and ends it with 130,
-// as SIGINT ends it on POSIX. The event goes to every process of this test's own console.
+// as SIGINT ends it on POSIX, and leaves the console as it found it, showing what the writer printed. The event
+// goes to every process of this test's own console.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "../support/ConsoleScreen_win.h"
 #include "OutputFolder.h"
 
 namespace {
@@ -24,6 +26,11 @@ TEST_F(InterruptionWinTest, CtrlCRemovesTheTemporariesAndEndsWith130) {
   FreeConsole();
   ASSERT_TRUE(AllocConsole());
   ASSERT_TRUE(SetConsoleCtrlHandler(&StayAlive, TRUE));
+  // Not UTF-8, which the writer sets for its run.
+  if (GetConsoleOutputCP() == CP_UTF8) {
+    ASSERT_TRUE(SetConsoleOutputCP(437));
+  }
+  const UINT codePage = GetConsoleOutputCP();
   wchar_t self[MAX_PATH];
   ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
   const fs::path writer = fs::path(self).parent_path() / "cli_interrupted_writer.exe";
@@ -38,6 +45,7 @@ TEST_F(InterruptionWinTest, CtrlCRemovesTheTemporariesAndEndsWith130) {
   while (Temporaries() < 2 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(Temporaries(), 2);
+  EXPECT_EQ(ConsoleScreen().find(L"writing 2 outputs"), std::wstring::npos) << "held for the console until the end";
   EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
   const bool ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
   DWORD code = 0;
@@ -47,6 +55,8 @@ TEST_F(InterruptionWinTest, CtrlCRemovesTheTemporariesAndEndsWith130) {
   CloseHandle(pi.hProcess);
   ASSERT_TRUE(ended);
   EXPECT_EQ(code, 130u);
+  EXPECT_EQ(GetConsoleOutputCP(), codePage) << "the console's code page is put back";
+  EXPECT_NE(ConsoleScreen().find(L"writing 2 outputs"), std::wstring::npos) << "what was held for the console is shown";
   EXPECT_EQ(Temporaries(), 0);
   EXPECT_EQ(Listing(), "a.bin");
   EXPECT_EQ(Read(Path("a.bin")), "old a");

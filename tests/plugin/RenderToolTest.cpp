@@ -271,7 +271,8 @@ TEST(RenderTool, BadInputFailsWithOneLineAndWritesNothing) {
 
 // An option given an empty value (a script's "--in \"$f\"" with f unset) is a bad option: exit 2 naming it,
 // before anything is written, where it used to be taken as not given (the demo mix rendered over --out, no
-// state saved).
+// state saved). So is another option in a value's place (the value dropped unquoted), where the state used to
+// be saved in a file named "--json"; a negative number is still a value.
 TEST(RenderTool, AnEmptyOptionValueIsABadOption) {
   const std::string in = WriteInput("empty-in.wav", TestAudio(44100, 1, 0.3));
   const fs::path folder = WorkDir() / "empty-values";
@@ -282,6 +283,10 @@ TEST(RenderTool, AnEmptyOptionValueIsABadOption) {
                              "--gain", "--block", "--format"})
     ExpectEmptyValueRefused([](const std::string& args) { return Render(args); },
                             "--in " + in + targets + " " + option + " ''", {out, state}, option);
+  planted::WriteAll(folder / "old.wav", "old");
+  ExpectOptionInAValuesPlaceRefused(
+      [](const fs::path& in, const std::string& args) { return Render(args, "cd '" + in.string() + "' &&"); }, folder,
+      "--state-out", "--json", "--in " + in + " --gain -6 --out old.wav");
 }
 
 int Temporaries() {

@@ -38,6 +38,33 @@ inline void ExpectEmptyValueRefused(const ToolRun& run, const std::string& args,
   }
 }
 
+// Runs a tool with the arguments given, in folder (its working folder).
+using ToolRunIn = std::function<CommandResult(const std::filesystem::path& folder, const std::string& args)>;
+
+// A script's unquoted, unset variable drops option's value, and the tool's own option next comes in its place:
+// "<option> <next> <rest>", run in folder, must exit 2 with a reason naming both, print nothing on standard
+// output and leave folder as it was (no file named next made there, no old target changed). A file of that
+// name is still reachable as "./<next>": that run succeeds and writes it.
+inline void ExpectOptionInAValuesPlaceRefused(const ToolRunIn& run, const std::filesystem::path& folder,
+                                              const std::string& option, const std::string& next,
+                                              const std::string& rest) {
+  const std::vector<std::string> before = planted::DescribeFolder(folder);
+  const std::string args = option + " " + next + " " + rest;
+  const CommandResult r = run(folder, args);
+  EXPECT_EQ(r.status, 2) << args << ": " << r.err;
+  EXPECT_NE(r.err.find("option " + option + " is missing its value; '" + next + "' is an option"), std::string::npos)
+      << args << ": " << r.err;
+  EXPECT_EQ(r.out, "") << args;
+  // Compared whole, shown by name: a render's bytes would fill the report.
+  EXPECT_TRUE(planted::DescribeFolder(folder) == before) << args << ": " << planted::Listing(folder);
+
+  const std::string named = option + " ./" + next + " " + rest;
+  const CommandResult file = run(folder, named);
+  EXPECT_EQ(file.status, 0) << named << ": " << file.err;
+  EXPECT_GT(std::filesystem::is_regular_file(folder / next) ? std::filesystem::file_size(folder / next) : 0, 0u)
+      << named;
+}
+
 // Runs args through run with target holding old content, alone in its folder: the tool must exit with status,
 // its standard error starting with reason, print no `ok` line, and leave the folder as it was.
 inline void ExpectRefusedKeepingTheTarget(const ToolRun& run, const std::string& args,

@@ -44,7 +44,8 @@ const char* BundlePath() {
 
 // The command line that runs vst3-host with the bundle first unless noBundle.
 std::string HostCommand(const std::string& args, bool noBundle = false) {
-  return std::string("timeout 300 ") + HostPath() + " " + (noBundle ? "" : std::string(BundlePath()) + " ") + args;
+  return std::string("timeout 300 ") + HostPath() + " " + (noBundle ? "" : fs::absolute(BundlePath()).string() + " ") +
+         args;
 }
 
 Result Host(const std::string& args, bool noBundle = false) {
@@ -104,7 +105,8 @@ TEST(Vst3HostCommand, BadCommandLinesExitTwoWithTheUsage) {
 }
 
 // An option given an empty value, and an empty bundle, are bad options: exit 2 naming them, before anything is
-// loaded or written, where an empty --host-name used to be taken as given.
+// loaded or written, where an empty --host-name used to be taken as given. So is another option in a value's
+// place, which used to be taken as the state file's name.
 TEST(Vst3HostCommand, AnEmptyValueIsABadOption) {
   const fs::path folder = WorkDir() / "empty-values";
   fs::create_directories(folder);
@@ -115,6 +117,11 @@ TEST(Vst3HostCommand, AnEmptyValueIsABadOption) {
     ExpectEmptyValueRefused(host, "--seconds 0.1" + target + " " + option + " ''", {state}, option);
   ExpectEmptyValueRefused([](const std::string& args) { return Host(args, true); }, "'' --seconds 0.1" + target,
                           {state}, "bundle");
+  ExpectOptionInAValuesPlaceRefused(
+      [](const fs::path& in, const std::string& args) {
+        return RunCommand("cd '" + in.string() + "' && " + HostCommand(args), (WorkDir() / "stderr.txt").string());
+      },
+      folder, "--save-state", "--no-state", "--seconds 0.1");
 }
 
 // A parameter the plug-in does not have fails the run naming it (exit 1: only the module knows its

@@ -60,61 +60,92 @@ bool IsFlac(const std::string& path) {
   return ext == ".flac";
 }
 
+// The options the tool takes, beside --help and -h: the parsing knows an option by this table alone, and so
+// does a value, which may not be one of them.
+enum class Opt { In, Out, StateIn, StateOut, Type, Amount, Eq, Gain, Bypass, Block, Bundle, Direct, Json, Format };
+constexpr cli::Option<Opt> kOptions[] = {
+    {"--in", Opt::In},         {"--out", Opt::Out},       {"--state-in", Opt::StateIn}, {"--state-out", Opt::StateOut},
+    {"--type", Opt::Type},     {"--amount", Opt::Amount}, {"--eq", Opt::Eq},            {"--gain", Opt::Gain},
+    {"--bypass", Opt::Bypass}, {"--block", Opt::Block},   {"--bundle", Opt::Bundle},    {"--direct", Opt::Direct},
+    {"--json", Opt::Json},     {"--format", Opt::Format},
+};
+
 // Empty when --help was asked for: the usage is printed then, and nothing after --help is read.
 std::optional<Options> ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    // Missing or empty, a value is refused: an empty --in would render the demo mix, an empty --out nothing.
-    auto value = [&](const char* what) { return cli::OptionValue(argc, argv, i, what); };
-    if (a == "--help" || a == "-h") {
+    // Missing, empty or another option, a value is refused: an empty --in would render the demo mix, an empty
+    // --out nothing, and "--state-out --json" would save the state as "--json".
+    auto value = [&](const char* what) { return cli::OptionValue(argc, argv, i, what, kOptions); };
+    if (cli::IsHelp(a)) {
       std::fputs(kUsage, stdout);
       return std::nullopt;
-    } else if (a == "--in") {
-      o.in = value("a file name");
-    } else if (a == "--out") {
-      o.out = value("a file name");
-    } else if (a == "--state-in") {
-      o.stateIn = value("a file name");
-    } else if (a == "--state-out") {
-      o.stateOut = value("a file name");
-    } else if (a == "--type") {
-      const std::string t = value("fat or glue");
-      if (t == "fat" || t == "FAT") o.type = 0;
-      else if (t == "glue" || t == "GLUE") o.type = 1;
-      else throw UsageError{"--type must be fat or glue, not '" + t + "'"};
-      o.haveType = true;
-    } else if (a == "--amount") {
-      if (!cli::ParseNumber(value("a percentage"), 0.0, 100.0, o.amount))
-        throw UsageError{"--amount must be a number from 0 to 100"};
-      o.haveAmount = true;
-    } else if (a == "--eq") {
-      if (!cli::ParseNumber(value("a percentage"), 0.0, 200.0, o.eq))
-        throw UsageError{"--eq must be a number from 0 to 200"};
-      o.haveEq = true;
-    } else if (a == "--gain") {
-      if (!cli::ParseNumber(value("a gain in dB"), -60.0, 12.0, o.gain))
-        throw UsageError{"--gain must be a number of dB from -60 to 12"};
-      o.haveGain = true;
-    } else if (a == "--bypass") {
-      o.bypass = true;
-    } else if (a == "--block") {
-      int64_t b = 0;
-      if (!cli::ParseWhole(value("a block size"), 1, 65536, b))
-        throw UsageError{"--block must be a whole number from 1 to 65536"};
-      o.block = static_cast<int>(b);
-    } else if (a == "--bundle") {
-      o.bundle = value("a bundle path");
-    } else if (a == "--direct") {
-      o.direct = true;
-    } else if (a == "--json") {
-      o.json = true;
-    } else if (a == "--format") {
-      const std::string f = value("pcm16, pcm24 or float");
-      if (!ParseSampleFormat(f, o.format)) throw UsageError{"--format must be pcm16, pcm24 or float, not '" + f + "'"};
-      o.haveFormat = true;
-    } else {
-      throw UsageError{"unknown option '" + a + "' (see --help)"};
+    }
+    const std::optional<Opt> option = cli::FindOption(kOptions, a);
+    if (!option) throw UsageError{"unknown option '" + a + "' (see --help)"};
+    switch (*option) {
+      case Opt::In:
+        o.in = value("a file name");
+        break;
+      case Opt::Out:
+        o.out = value("a file name");
+        break;
+      case Opt::StateIn:
+        o.stateIn = value("a file name");
+        break;
+      case Opt::StateOut:
+        o.stateOut = value("a file name");
+        break;
+      case Opt::Type: {
+        const std::string t = value("fat or glue");
+        if (t == "fat" || t == "FAT") o.type = 0;
+        else if (t == "glue" || t == "GLUE") o.type = 1;
+        else throw UsageError{"--type must be fat or glue, not '" + t + "'"};
+        o.haveType = true;
+        break;
+      }
+      case Opt::Amount:
+        if (!cli::ParseNumber(value("a percentage"), 0.0, 100.0, o.amount))
+          throw UsageError{"--amount must be a number from 0 to 100"};
+        o.haveAmount = true;
+        break;
+      case Opt::Eq:
+        if (!cli::ParseNumber(value("a percentage"), 0.0, 200.0, o.eq))
+          throw UsageError{"--eq must be a number from 0 to 200"};
+        o.haveEq = true;
+        break;
+      case Opt::Gain:
+        if (!cli::ParseNumber(value("a gain in dB"), -60.0, 12.0, o.gain))
+          throw UsageError{"--gain must be a number of dB from -60 to 12"};
+        o.haveGain = true;
+        break;
+      case Opt::Bypass:
+        o.bypass = true;
+        break;
+      case Opt::Block: {
+        int64_t b = 0;
+        if (!cli::ParseWhole(value("a block size"), 1, 65536, b))
+          throw UsageError{"--block must be a whole number from 1 to 65536"};
+        o.block = static_cast<int>(b);
+        break;
+      }
+      case Opt::Bundle:
+        o.bundle = value("a bundle path");
+        break;
+      case Opt::Direct:
+        o.direct = true;
+        break;
+      case Opt::Json:
+        o.json = true;
+        break;
+      case Opt::Format: {
+        const std::string f = value("pcm16, pcm24 or float");
+        if (!ParseSampleFormat(f, o.format))
+          throw UsageError{"--format must be pcm16, pcm24 or float, not '" + f + "'"};
+        o.haveFormat = true;
+        break;
+      }
     }
   }
   if (o.in.empty() && o.out.empty()) o.out = "demo-out.wav";

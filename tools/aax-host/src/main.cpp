@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -57,42 +58,60 @@ struct Options {
   std::vector<std::pair<std::string, double>> sets;
 };
 
+// The options the host takes after the bundle, beside --help and -h: the parsing knows an option by this table
+// alone, and so does a value, which may not be one of them.
+enum class Opt { Out, Seconds, Rate, Block, Mono, Set };
+constexpr cli::Option<Opt> kOptions[] = {
+    {"--out", Opt::Out},     {"--seconds", Opt::Seconds}, {"--rate", Opt::Rate},
+    {"--block", Opt::Block}, {"--mono", Opt::Mono},       {"--set", Opt::Set},
+};
+
 // Null when --help was asked for.
 std::unique_ptr<Options> ParseOptions(int argc, char** argv) {
   auto o = std::make_unique<Options>();
-  cli::BundleArguments args(argc, argv);
+  cli::BundleArguments args(argc, argv, kOptions);
   std::string a;
   while (args.Next(a)) {
-    if (a == "--out") {
-      o->out = args.Value("a file name");
-    } else if (a == "--seconds") {
-      if (!cli::ParseNumber(args.Value("a number of seconds"), 0.0, 3600.0, o->seconds) || !(o->seconds > 0.0))
-        throw UsageError{"--seconds must be a number more than 0 and at most 3600"};
-    } else if (a == "--rate") {
-      int64_t v = 0;
-      // The rates the plug-in's modules take; an instance would refuse any other.
-      const std::string text = args.Value("a sample rate");
-      const int64_t lo = int64_t(fx::kMinSampleRate), hi = int64_t(fx::kMaxSampleRate);
-      if (!cli::ParseWhole(text, lo, hi, v))
-        throw UsageError{"--rate must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                         " (the sample rates the plug-in takes), not '" + text + "'"};
-      o->rate = int(v);
-    } else if (a == "--block") {
-      int64_t v = 0;
-      if (!cli::ParseWhole(args.Value("a block length"), 1, 65536, v))
-        throw UsageError{"--block must be a whole number from 1 to 65536"};
-      o->block = int(v);
-    } else if (a == "--mono") {
-      o->mono = true;
-    } else if (a == "--set") {
-      const std::string s = args.Value("ID=VALUE");
-      const size_t eq = s.find('=');
-      double v = 0.0;
-      if (eq == std::string::npos || !cli::ParseNumber(s.substr(eq + 1), 0.0, 1.0, v))
-        throw UsageError{"--set takes ID=VALUE with a normalized value from 0 to 1, not '" + s + "'"};
-      o->sets.emplace_back(s.substr(0, eq), v);
-    } else {
-      throw UsageError{"unknown option '" + a + "'"};
+    const std::optional<Opt> option = cli::FindOption(kOptions, a);
+    if (!option) throw UsageError{"unknown option '" + a + "'"};
+    switch (*option) {
+      case Opt::Out:
+        o->out = args.Value("a file name");
+        break;
+      case Opt::Seconds:
+        if (!cli::ParseNumber(args.Value("a number of seconds"), 0.0, 3600.0, o->seconds) || !(o->seconds > 0.0))
+          throw UsageError{"--seconds must be a number more than 0 and at most 3600"};
+        break;
+      case Opt::Rate: {
+        int64_t v = 0;
+        // The rates the plug-in's modules take; an instance would refuse any other.
+        const std::string text = args.Value("a sample rate");
+        const int64_t lo = int64_t(fx::kMinSampleRate), hi = int64_t(fx::kMaxSampleRate);
+        if (!cli::ParseWhole(text, lo, hi, v))
+          throw UsageError{"--rate must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                           " (the sample rates the plug-in takes), not '" + text + "'"};
+        o->rate = int(v);
+        break;
+      }
+      case Opt::Block: {
+        int64_t v = 0;
+        if (!cli::ParseWhole(args.Value("a block length"), 1, 65536, v))
+          throw UsageError{"--block must be a whole number from 1 to 65536"};
+        o->block = int(v);
+        break;
+      }
+      case Opt::Mono:
+        o->mono = true;
+        break;
+      case Opt::Set: {
+        const std::string s = args.Value("ID=VALUE");
+        const size_t eq = s.find('=');
+        double v = 0.0;
+        if (eq == std::string::npos || !cli::ParseNumber(s.substr(eq + 1), 0.0, 1.0, v))
+          throw UsageError{"--set takes ID=VALUE with a normalized value from 0 to 1, not '" + s + "'"};
+        o->sets.emplace_back(s.substr(0, eq), v);
+        break;
+      }
     }
   }
   if (args.Help()) return nullptr;

@@ -7,7 +7,7 @@ namespace cli {
 bool BundleArguments::Next(std::string& option) {
   while (++mAt < mArgc) {
     mOption = mArgv[mAt];
-    if (mOption == "--help" || mOption == "-h") {
+    if (IsHelp(mOption)) {
       mHelp = true;
       return false;
     }
@@ -22,7 +22,7 @@ bool BundleArguments::Next(std::string& option) {
   return false;
 }
 
-std::string BundleArguments::Value(const char* what) { return OptionValue(mArgc, mArgv, mAt, what); }
+std::string BundleArguments::Value(const char* what) { return OptionValue(mArgc, mArgv, mAt, what, mOptions); }
 
 const std::string& BundleArguments::Bundle() const {
   if (mBundle.empty()) throw UsageError{mBundleGiven ? "the bundle given is empty" : "no bundle given"};

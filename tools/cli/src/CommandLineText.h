@@ -35,16 +35,20 @@ class Utf8Arguments {
 // While it lives, what the tool prints into a console shows there as the UTF-8 it is (Windows: the console's
 // output code page is UTF-8 until the end, and a console stream is written through a buffer, flushed at the
 // end; see the Windows part). POSIX: nothing to do, a terminal takes the bytes as its locale says. Output into
-// a pipe or a file is the bytes printed on every platform. Throws nothing.
+// a pipe or a file is the bytes printed on every platform. One at a time. Throws nothing.
 class Utf8Console {
  public:
   Utf8Console();
   ~Utf8Console();
   Utf8Console(const Utf8Console&) = delete;
   Utf8Console& operator=(const Utf8Console&) = delete;
-
- private:
-  [[maybe_unused]] unsigned mPrevious = 0;  // Windows: the code page to put back, 0 for none
 };
+
+// The end of a Utf8Console for a run that an interruption ends where it stands, its destructor never run
+// (Windows: the process ends by TerminateProcess): what was held for the console is written there, and the
+// console's code page, shared with the shell that started the tool, is put back. Called by the thread that
+// ends the process, with no step of the run under way; waits for a print under way on another thread. POSIX:
+// nothing to do.
+void EndConsoleOnInterruption();
 
 }  // namespace cli::detail

@@ -8,4 +8,6 @@ Utf8Arguments::Utf8Arguments(int argc, char** argv) : mCount(argc), mVector(argv
 Utf8Console::Utf8Console() = default;
 Utf8Console::~Utf8Console() = default;
 
+void EndConsoleOnInterruption() {}
+
 }  // namespace cli::detail

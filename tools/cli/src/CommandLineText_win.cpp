@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -80,11 +81,22 @@ Utf8Arguments::Utf8Arguments(int argc, char** argv) : mCount(argc), mVector(argv
 // as they are, and whole: in text mode it may translate them through its own locale first, and unbuffered it
 // may write a character's bytes one by one, which the console then shows each as a character of its own. So
 // a stream that is a console is written in binary mode (the console goes to a new line on "\n" alone) through
-// a buffer, flushed when the run ends: a console sees the output at the end of the run, and a run that is
-// interrupted shows none of what was still in the buffer. Pipes and files are left as they are.
+// a buffer, flushed when the run ends: a console sees the output at the end of the run, or when it is
+// interrupted. Pipes and files are left as they are.
 namespace {
 
 char gOutBuffer[1 << 16], gErrBuffer[1 << 14];
+
+// Set by Utf8Console before the interruptions are taken, and read by an interruption's end on the console's
+// own thread: whether standard output and error are held for a console, and the code page to put back (0 for
+// none), taken by the first end.
+bool gOutHeld = false, gErrHeld = false;
+std::atomic<UINT> gPrevious{0};
+
+// After the last bytes have reached the console: until then it reads them as UTF-8.
+void PutCodePageBack() {
+  if (const UINT previous = gPrevious.exchange(0)) SetConsoleOutputCP(previous);
+}
 
 bool IsConsole(FILE* stream) {
   DWORD mode = 0;
@@ -95,23 +107,32 @@ bool IsConsole(FILE* stream) {
 }  // namespace
 
 Utf8Console::Utf8Console() {
-  bool console = false;
-  for (const auto& [stream, buffer, size] : {std::tuple{stdout, gOutBuffer, sizeof gOutBuffer},
-                                             std::tuple{stderr, gErrBuffer, sizeof gErrBuffer}}) {
+  for (const auto& [stream, buffer, size, held] : {std::tuple{stdout, gOutBuffer, sizeof gOutBuffer, &gOutHeld},
+                                                   std::tuple{stderr, gErrBuffer, sizeof gErrBuffer, &gErrHeld}}) {
     if (!IsConsole(stream)) continue;
-    console = true;
+    *held = true;
     _setmode(_fileno(stream), _O_BINARY);
     std::setvbuf(stream, buffer, _IOFBF, size);
   }
   const UINT previous = GetConsoleOutputCP();
-  if (console && previous != 0 && previous != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) mPrevious = previous;
+  if ((gOutHeld || gErrHeld) && previous != 0 && previous != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+    gPrevious = previous;
 }
 
 // Standard output first: a reason on standard error follows the summary it ends.
 Utf8Console::~Utf8Console() {
   std::fflush(stdout);
   std::fflush(stderr);
-  if (mPrevious != 0) SetConsoleOutputCP(mPrevious);
+  PutCodePageBack();
+}
+
+// Only what was held for the console: a pipe or a file loses what was still buffered, as on POSIX, where the
+// signal ends the process without flushing it. A print under way on another thread holds its stream's lock
+// until it is done, which fflush waits for.
+void EndConsoleOnInterruption() {
+  if (gOutHeld) std::fflush(stdout);
+  if (gErrHeld) std::fflush(stderr);
+  PutCodePageBack();
 }
 
 }  // namespace cli::detail

@@ -6,6 +6,7 @@
 
 #include <cli/Interruptions.h>
 
+#include "CommandLineText.h"
 #include "Interruption.h"
 #include "WideFromUtf8.h"
 
@@ -54,7 +55,8 @@ int ExitStatusFor(DWORD event) {
 }
 
 // Run by the handler or by a thread that gave the lock back, maybe both at once: the first to take the lock
-// ends the process, the other waits for good.
+// ends the process, the other waits for good. The temporaries go first; the console, which may make it wait
+// for a print under way, after them.
 [[noreturn]] void EndWith(int status) {
   AcquireSRWLockExclusive(&gLock);
   for (Slot& s : gSlots) {
@@ -65,6 +67,8 @@ int ExitStatusFor(DWORD event) {
         !SetFileInformationByHandle(s.file, FileDispositionInfo, &dispose, sizeof dispose))
       DeleteFileW(s.path);
   }
+  // TerminateProcess runs no destructor: the console would keep the code page set for the run.
+  EndConsoleOnInterruption();
   TerminateProcess(GetCurrentProcess(), UINT(status));
   ExitProcess(UINT(status));  // not reached
 }

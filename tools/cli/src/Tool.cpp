@@ -25,11 +25,14 @@ const char* gTool = "";
 
 }  // namespace
 
-std::string OptionValue(int argc, char** argv, int& at, const char* what) {
+bool IsHelp(std::string_view argument) { return argument == "--help" || argument == "-h"; }
+
+std::string OptionValue(int argc, char** argv, int& at, const char* what, OptionNames options) {
   const std::string option = argv[at];
   if (at + 1 >= argc) throw UsageError{"option " + option + " needs " + what};
   const char* value = argv[++at];
   if (!*value) throw UsageError{"option " + option + " was given an empty value; it needs " + what};
+  if (options.Has(value)) throw UsageError{"option " + option + " is missing its value; '" + value + "' is an option"};
   return value;
 }
 

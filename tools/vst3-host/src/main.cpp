@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,44 +53,65 @@ struct Options {
   std::vector<ParamPoint> points;
 };
 
+// The options the host takes after the bundle, beside --help and -h: the parsing knows an option by this table
+// alone, and so does a value, which may not be one of them.
+enum class Opt { Rate, Block, Seconds, Sample64, NoState, HostName, SaveState, Set };
+constexpr cli::Option<Opt> kOptions[] = {
+    {"--rate", Opt::Rate},           {"--block", Opt::Block},       {"--seconds", Opt::Seconds},
+    {"--sample64", Opt::Sample64},   {"--no-state", Opt::NoState},  {"--host-name", Opt::HostName},
+    {"--save-state", Opt::SaveState}, {"--set", Opt::Set},
+};
+
 // Null when --help was asked for.
 std::unique_ptr<Options> ParseOptions(int argc, char** argv) {
   auto o = std::make_unique<Options>();
-  cli::BundleArguments args(argc, argv);
+  cli::BundleArguments args(argc, argv, kOptions);
   std::string a;
   while (args.Next(a)) {
-    if (a == "--rate") {
-      const std::string text = args.Value("a sample rate");
-      if (!cli::ParseNumber(text, 0.0, 1e9, o->rate) || !(o->rate > 0.0))
-        throw UsageError{"--rate must be a number more than 0 and at most 1000000000, not '" + text + "'"};
-    } else if (a == "--block") {
-      int64_t v = 0;
-      if (!cli::ParseWhole(args.Value("a block length"), 1, 65536, v))
-        throw UsageError{"--block must be a whole number from 1 to 65536"};
-      o->block = static_cast<int>(v);
-    } else if (a == "--seconds") {
-      if (!cli::ParseNumber(args.Value("a number of seconds"), 0.0, 3600.0, o->seconds) || !(o->seconds > 0.0))
-        throw UsageError{"--seconds must be a number more than 0 and at most 3600"};
-    } else if (a == "--sample64") {
-      o->wide = true;
-    } else if (a == "--no-state") {
-      o->state = false;
-    } else if (a == "--host-name") {
-      o->hostName = args.Value("a name");
-    } else if (a == "--save-state") {
-      o->stateFile = args.Value("a file name");
-    } else if (a == "--set") {
-      const std::string s = args.Value("ID=VALUE");
-      const size_t eq = s.find('=');
-      int64_t id = 0;
-      double v = 0.0;
-      if (eq == std::string::npos || !cli::ParseWhole(s.substr(0, eq), 0, UINT32_MAX, id) ||
-          !cli::ParseNumber(s.substr(eq + 1), 0.0, 1.0, v))
-        throw UsageError{"--set takes ID=VALUE with a whole parameter ID and a normalized value from 0 to 1, not '" +
-                         s + "'"};
-      o->points.push_back({static_cast<vst3::ParamID>(id), 0, v});
-    } else {
-      throw UsageError{"unknown option '" + a + "'"};
+    const std::optional<Opt> option = cli::FindOption(kOptions, a);
+    if (!option) throw UsageError{"unknown option '" + a + "'"};
+    switch (*option) {
+      case Opt::Rate: {
+        const std::string text = args.Value("a sample rate");
+        if (!cli::ParseNumber(text, 0.0, 1e9, o->rate) || !(o->rate > 0.0))
+          throw UsageError{"--rate must be a number more than 0 and at most 1000000000, not '" + text + "'"};
+        break;
+      }
+      case Opt::Block: {
+        int64_t v = 0;
+        if (!cli::ParseWhole(args.Value("a block length"), 1, 65536, v))
+          throw UsageError{"--block must be a whole number from 1 to 65536"};
+        o->block = static_cast<int>(v);
+        break;
+      }
+      case Opt::Seconds:
+        if (!cli::ParseNumber(args.Value("a number of seconds"), 0.0, 3600.0, o->seconds) || !(o->seconds > 0.0))
+          throw UsageError{"--seconds must be a number more than 0 and at most 3600"};
+        break;
+      case Opt::Sample64:
+        o->wide = true;
+        break;
+      case Opt::NoState:
+        o->state = false;
+        break;
+      case Opt::HostName:
+        o->hostName = args.Value("a name");
+        break;
+      case Opt::SaveState:
+        o->stateFile = args.Value("a file name");
+        break;
+      case Opt::Set: {
+        const std::string s = args.Value("ID=VALUE");
+        const size_t eq = s.find('=');
+        int64_t id = 0;
+        double v = 0.0;
+        if (eq == std::string::npos || !cli::ParseWhole(s.substr(0, eq), 0, UINT32_MAX, id) ||
+            !cli::ParseNumber(s.substr(eq + 1), 0.0, 1.0, v))
+          throw UsageError{
+              "--set takes ID=VALUE with a whole parameter ID and a normalized value from 0 to 1, not '" + s + "'"};
+        o->points.push_back({static_cast<vst3::ParamID>(id), 0, v});
+        break;
+      }
     }
   }
   if (args.Help()) return nullptr;

@@ -5,6 +5,8 @@
 // an exception.
 #include <string>
 
+#include "cli/OptionTable.h"
+
 namespace cli {
 
 // Thrown by a tool's run for a command line it cannot take: RunTool prints "<tool>: <reason>" and then the
@@ -15,15 +17,18 @@ struct UsageError {
 
 // The value of the option at argv[at], the argument after it, with at stepped onto it. A value that is
 // missing, or empty (a script's "--in \"$f\"" with f unset), is a usage error naming the option and what it
-// needs (what: "a file name"): taken as "not given", it would run with a default the user did not ask for.
-std::string OptionValue(int argc, char** argv, int& at, const char* what);
+// needs (what: "a file name"): taken as "not given", it would run with a default the user did not ask for. So
+// is one of the tool's own options (options, the tool's table) in the value's place, the value having been
+// dropped unquoted: taken as the value, it would name a file after the option and lose the option.
+std::string OptionValue(int argc, char** argv, int& at, const char* what, OptionNames options);
 
 // Calls TakeInterruptions, then run(argc, argv), and returns run's status passed through
 // FinishStandardOutput. run is given the arguments in UTF-8: on POSIX argv as it is; on Windows the command
 // line as the system holds it, in UTF-16, converted (the ANSI argv main gets there loses what its code page
 // lacks); an argument that is no Unicode text there is a usage error. What the tool prints into a console
 // shows there as UTF-8 (Windows: the console's output code page is UTF-8 while RunTool runs, and what goes to
-// it is held until RunTool returns). What run throws becomes one line on standard error, "<tool>: " and then:
+// it is held until RunTool returns or an interruption ends the run, when the code page is put back too). What
+// run throws becomes one line on standard error, "<tool>: " and then:
 //   cli::UsageError      its reason, followed by the usage (when given); exit 2
 //   std::bad_alloc       "out of memory"; exit 1
 //   std::exception       what() as it is; exit 1
