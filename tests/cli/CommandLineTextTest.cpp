@@ -14,6 +14,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "../support/CommandRunWin.h"
 #include "../support/ConsoleScreen_win.h"
 #else
 #include <sys/wait.h>
@@ -25,11 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Ended {
-  int status = -1;  // the exit code; -1 when it did not end in time or could not be started
-  std::string out, err;
-};
-
 // A path the build gave in the environment (UTF-8, maybe relative to the test's working folder).
 fs::path FromEnvironment(const char* name) {
   const char* value = std::getenv(name);
@@ -38,64 +34,35 @@ fs::path FromEnvironment(const char* name) {
 }
 
 #ifdef _WIN32
-// Starts argv with a UTF-16 command line, each argument quoted (none holds a quote or ends in a backslash),
-// and waits for it to end: its exit code, -1 when it could not be started or did not end in time. si says
-// where its output goes; inherit: the handles named there are passed on.
-int StartAndWait(const std::vector<fs::path>& argv, STARTUPINFOW si, bool inherit) {
-  std::wstring line;
-  for (const fs::path& a : argv) line += (line.empty() ? L"\"" : L" \"") + a.wstring() + L"\"";
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &si, &pi);
-  EXPECT_TRUE(started) << GetLastError();
-  if (!started) return -1;
-  DWORD code = 0;
-  const bool ended =
-      WaitForSingleObject(pi.hProcess, 300000) == WAIT_OBJECT_0 && GetExitCodeProcess(pi.hProcess, &code);
-  if (!ended) TerminateProcess(pi.hProcess, 1);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return ended ? int(code) : -1;
+using Ended = winrun::Ended;
+
+// Runs argv, started with a UTF-16 command line, its output and errors into files in folder; how it ended.
+Ended RunHost(const std::vector<fs::path>& argv, const fs::path& folder) {
+  return winrun::RunCaptured(winrun::CommandLine(argv), folder);
 }
-#endif
+#else
+struct Ended {
+  int status = -1;  // the exit code; -1 when it did not end in time or could not be started
+  std::string out, err;
+};
 
 // Runs argv, its output and errors into files in folder; how it ended.
 Ended RunHost(const std::vector<fs::path>& argv, const fs::path& folder) {
   Ended ended;
   const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
-#ifdef _WIN32
-  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  const auto create = [&](const fs::path& file) {
-    return CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
-  };
-  STARTUPINFOW si{};
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = INVALID_HANDLE_VALUE;
-  si.hStdOutput = create(out);
-  si.hStdError = create(err);
-  if (si.hStdOutput != INVALID_HANDLE_VALUE && si.hStdError != INVALID_HANDLE_VALUE)
-    ended.status = StartAndWait(argv, si, true);
-  CloseHandle(si.hStdOutput);
-  CloseHandle(si.hStdError);
-#else
   std::vector<std::string> args;
   for (const fs::path& a : argv) args.push_back(a.string());
   BackgroundCommand command(args, out.string(), err.string());
   EXPECT_TRUE(command.Started());
   const int st = command.Wait(std::chrono::seconds(300));
   if (st != -1 && WIFEXITED(st)) ended.status = WEXITSTATUS(st);
-#endif
   ended.out = planted::ReadAll(out);
   ended.err = planted::ReadAll(err);
-#ifdef _WIN32
-  // Printed in text mode: each line ends in "\r\n".
-  std::erase(ended.out, '\r');
-  std::erase(ended.err, '\r');
-#endif
   fs::remove(out);
   fs::remove(err);
   return ended;
 }
+#endif
 
 class CommandLineText : public ::testing::Test {
  protected:
@@ -177,9 +144,11 @@ TEST_F(CommandLineText, AConsoleShowsTheNamesAsGiven) {
   const UINT codePage = GetConsoleOutputCP();
   planted::TempFolder folder("tp-command-line-text");
   const fs::path output = folder.path() / u8"\u00e9\u4e2d.wav";
-  const int code = StartAndWait({FromEnvironment("TP_AAX_HOST"), FromEnvironment("TP_AAX_BUNDLE"), "--seconds", "0.1",
-                                 "--out", output},
-                                STARTUPINFOW{}, false);
+  winrun::Started host(winrun::CommandLine({FromEnvironment("TP_AAX_HOST"), FromEnvironment("TP_AAX_BUNDLE"),
+                                            "--seconds", "0.1", "--out", output}),
+                       STARTUPINFOW{}, false);
+  ASSERT_TRUE(host.Running()) << host.Error();
+  const int code = host.Wait(300000);
   const std::wstring shown = ConsoleScreen();
   ASSERT_FALSE(shown.empty()) << GetLastError();
   EXPECT_EQ(code, 0);

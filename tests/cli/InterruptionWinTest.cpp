@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "../support/CommandRunWin.h"
 #include "../support/ConsoleScreen_win.h"
 #include "OutputFolder.h"
 
@@ -34,27 +35,15 @@ TEST_F(InterruptionWinTest, CtrlCRemovesTheTemporariesAndEndsWith130) {
   wchar_t self[MAX_PATH];
   ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
   const fs::path writer = fs::path(self).parent_path() / "cli_interrupted_writer.exe";
-  std::wstring cmd = L"\"" + writer.wstring() + L"\" \"" + (dir / "a.bin").wstring() + L"\" \"" +
-                     (dir / "b.bin").wstring() + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      << GetLastError();
+  winrun::Started started(winrun::CommandLine({writer, dir / "a.bin", dir / "b.bin"}), STARTUPINFOW{}, false);
+  ASSERT_TRUE(started.Running()) << started.Error();
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (Temporaries() < 2 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(Temporaries(), 2);
   EXPECT_EQ(ConsoleScreen().find(L"writing 2 outputs"), std::wstring::npos) << "held for the console until the end";
   EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
-  const bool ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
-  DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
-  if (!ended) TerminateProcess(pi.hProcess, 1);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(code, 130u);
+  EXPECT_EQ(started.Wait(60000), 130);
   EXPECT_EQ(GetConsoleOutputCP(), codePage) << "the console's code page is put back";
   EXPECT_NE(ConsoleScreen().find(L"writing 2 outputs"), std::wstring::npos) << "what was held for the console is shown";
   EXPECT_EQ(Temporaries(), 0);
