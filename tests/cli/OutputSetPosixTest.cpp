@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../support/CommandRun.h"
 #include "FileUtf8.h"
@@ -207,10 +208,10 @@ TEST_F(OutputSetPosixTest, ATargetNamingAnOwnDescriptorIsWrittenIntoItAsItStands
       {"/proc/self/fd/N", O_WRONLY | O_APPEND, false, "EARLIER LINE\nstate", ""},
       {"/proc/PID/fd/N", O_WRONLY | O_APPEND, false, "EARLIER LINE\nstate", ""},
       {"@/dev/fd/N", O_WRONLY | O_APPEND, false, "EARLIER LINE\nstate", ""},
-      {"@/proc/self/fd/N", O_RDWR | O_APPEND, true, "EARLIER LINE\n", "which is open to append (>>)"},
+      {"@/proc/self/fd/N", O_RDWR | O_APPEND, true, "EARLIER LINE\n", "is open to append (>>)"},
       {"/dev/fd/N", O_RDWR, true, "stateER LINE\n", ""},  // at its offset, 0
-      {"/dev/fd/N", O_RDONLY, false, "EARLIER LINE\n", "which is open for reading only"},
-      {"/dev/fd/N", -1, false, "EARLIER LINE\n", "which is not open"},
+      {"/dev/fd/N", O_RDONLY, false, "EARLIER LINE\n", "is open for reading only"},
+      {"/dev/fd/N", -1, false, "EARLIER LINE\n", "is not open"},
   };
   const bool proc = access("/proc/self/fd", F_OK) == 0;  // Linux; /dev/fd alone elsewhere
   for (const auto& c : cases) {
@@ -235,9 +236,8 @@ TEST_F(OutputSetPosixTest, ATargetNamingAnOwnDescriptorIsWrittenIntoItAsItStands
       FILE* f = set.Open(target, c.seekable, error);
       if (*c.refusal) {
         EXPECT_EQ(f, nullptr) << c.name;
-        EXPECT_EQ(error.rfind("cannot write '" + target + "': it names descriptor " + std::to_string(number), 0), 0u)
-            << c.name << ": " << error;
-        EXPECT_NE(error.find(c.refusal), std::string::npos) << c.name << ": " << error;
+        const std::string refusal = "cannot write '" + target + "': descriptor " + std::to_string(number) + " ";
+        EXPECT_EQ(error.rfind(refusal + c.refusal, 0), 0u) << c.name << ": " << error;
       } else {
         ASSERT_NE(f, nullptr) << c.name << ": " << error;
         std::fputs("state", f);
@@ -248,6 +248,59 @@ TEST_F(OutputSetPosixTest, ATargetNamingAnOwnDescriptorIsWrittenIntoItAsItStands
     EXPECT_EQ(InodeOf(log), inode) << c.name;
     EXPECT_EQ(Temporaries(), 0) << c.name;
   }
+}
+
+// Once the descriptors the caller started the tool with are noted, a name means one of those. One opened
+// since (the tool's own, on a number the caller left closed) is not open as far as a target goes, and one whose
+// number something has since put another file on is no longer the caller's: both are refused by every name,
+// nothing goes into them, and they are one file with nothing. The caller's own is written into as before.
+TEST_F(OutputSetPosixTest, ANamedDescriptorIsOneTheCallerPassed) {
+  const std::string passed = Path("passed.txt"), own = Path("own.txt"), other = Path("other.txt");
+  for (const std::string& path : {passed, own, other}) Write(path, "");
+  const OpenLog callers(passed, O_WRONLY | O_APPEND), takenOver(other, O_WRONLY | O_APPEND);
+  ASSERT_TRUE(callers.fd >= 0 && takenOver.fd >= 0);
+  cli::detail::NoteCallersDescriptors();
+  struct Forget {
+    ~Forget() { cli::detail::ForgetCallersDescriptors(); }
+  } forget;
+  const OpenLog tools(own, O_WRONLY);
+  ASSERT_GE(tools.fd, 0);
+  ASSERT_EQ(dup2(tools.fd, takenOver.fd), takenOver.fd);
+  const struct {
+    int descriptor;
+    const char* refusal;  // empty when written
+  } cases[] = {{tools.fd, "is not open"}, {takenOver.fd, "is no longer the one the tool was started with"},
+               {callers.fd, ""}};
+  const bool proc = access("/proc/self/fd", F_OK) == 0;  // Linux; /dev/fd alone elsewhere
+  int written = 0;
+  for (const auto& c : cases) {
+    const std::string number = std::to_string(c.descriptor);
+    const fs::path link = dir / ("fd" + number);
+    fs::create_symlink("/dev/fd/" + number, link);
+    std::vector<std::string> names = {"/dev/fd/" + number, planted::Utf8(link)};
+    if (proc) names.push_back("/proc/self/fd/" + number);
+    for (const std::string& target : names) {
+      EXPECT_EQ(cli::OutputSet::SameFile(target, c.descriptor == callers.fd ? passed : own), !*c.refusal) << target;
+      cli::OutputSet set;
+      std::string error;
+      FILE* f = set.Open(target, false, error);
+      if (*c.refusal) {
+        EXPECT_EQ(f, nullptr) << target;
+        EXPECT_EQ(error, "cannot write '" + target + "': descriptor " + number + " " + c.refusal);
+        continue;
+      }
+      ASSERT_NE(f, nullptr) << target << ": " << error;
+      std::fputs("state", f);
+      EXPECT_TRUE(set.Commit(error)) << target << ": " << error;
+      ++written;
+    }
+  }
+  EXPECT_EQ(Read(own), "");
+  EXPECT_EQ(Read(other), "");
+  std::string wanted;
+  for (int i = 0; i < written; ++i) wanted += "state";
+  EXPECT_EQ(Read(passed), wanted);
+  EXPECT_EQ(Temporaries(), 0);
 }
 
 // A descriptor is one file with the file it is open on, named or through another descriptor, a pipe too:

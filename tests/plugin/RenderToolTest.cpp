@@ -59,6 +59,13 @@ Result Render(const std::string& args, const std::string& shell = "") {
   return RunCommand(shell + " timeout 300 " + std::string(tool) + " " + args, (WorkDir() / "stderr.txt").string());
 }
 
+// The folder is kept from one repetition of the tests to the next (--gtest_repeat): what a test plants, it
+// plants anew, over whatever stands at path from before.
+const fs::path& Fresh(const fs::path& path) {
+  fs::remove(path);
+  return path;
+}
+
 // Whether this build's tool hosts the bundle by default; without it every render is in-process.
 bool Hosted() { return std::getenv("TARNEL_RENDER_HOSTED") != nullptr; }
 
@@ -211,7 +218,7 @@ TEST(RenderTool, BundleAndDirectRenderIdentically) {
 TEST(RenderTool, BadInputFailsWithOneLineAndWritesNothing) {
   const std::string good = WriteInput("good.wav", TestAudio(48000, 2, 0.5));
   const std::string fifo = (WorkDir() / "in-fifo.wav").string();
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(Fresh(fifo).c_str(), 0600), 0);
   const std::string folder = (WorkDir() / "folder.wav").string();
   fs::create_directories(folder);
   const std::string garbage = (WorkDir() / "garbage.bin").string();
@@ -344,7 +351,7 @@ TEST(RenderTool, OutputsAreReplacedAllOrNone) {
   const std::string folder = (WorkDir() / "all-folder").string();
   fs::create_directories(folder);
   const std::string fullWav = (WorkDir() / "full.wav").string();  // the audio goes straight into a full device
-  fs::create_symlink("/dev/full", fullWav);
+  fs::create_symlink("/dev/full", Fresh(fullWav));
   struct Case {
     std::string args, shell, reason;
   } cases[] = {
@@ -471,9 +478,9 @@ TEST(RenderTool, DevicesAndLinksAsTargets) {
 
   const std::string real = (WorkDir() / "real-out.wav").string(), link = (WorkDir() / "link-out.wav").string();
   std::ofstream(real) << "old";
-  fs::create_symlink(real, link);
+  fs::create_symlink(real, Fresh(link));
   const std::string nullLink = (WorkDir() / "null-out.wav").string();
-  fs::create_symlink("/dev/null", nullLink);
+  fs::create_symlink("/dev/null", Fresh(nullLink));
   for (const std::string& target : {link, nullLink}) {
     const Result r = Render("--direct --in " + in + " --out " + target);
     ASSERT_EQ(r.status, 0) << target << r.err;
@@ -489,15 +496,14 @@ TEST(RenderTool, DevicesAndLinksAsTargets) {
 // A target that names one of the tool's own descriptors (standard output or error, /dev/fd/N, a link there) is
 // written into it as the shell opened it, never replaced: into a log opened with >>, after the lines it held
 // and before the summary printed after it. A WAV, which goes back to finish its header, cannot go into a
-// descriptor that appends, but goes into one opened with >, the summary after it. A descriptor not open, or
-// open only for reading, is refused, and so is a target that is the log by its own name besides; nothing is
-// written then.
+// descriptor that appends, but goes into one opened with >, the summary after it. A descriptor open only for
+// reading is refused, and so is a target that is the log by its own name besides; nothing is written then.
 TEST(RenderTool, ATargetNamingTheToolsOwnDescriptorIsWrittenIntoIt) {
   const std::string in = WriteInput("fd-in.wav", TestAudio(44100, 1, 0.3));
   const std::string log = (WorkDir() / "fd-log.txt").string(), out = (WorkDir() / "fd-out.wav").string();
   // The output's format is told by its name's ending.
   const std::string link = (WorkDir() / "fd-stdout.wav").string(), ref = (WorkDir() / "fd-state.bin").string();
-  fs::create_symlink("/dev/stdout", link);
+  fs::create_symlink("/dev/stdout", Fresh(link));
   const std::string common = "--direct --in " + in + " --json ";
   const Result reference = Render(common + "--state-out " + ref);
   ASSERT_EQ(reference.status, 0) << reference.err;
@@ -518,9 +524,8 @@ TEST(RenderTool, ATargetNamingTheToolsOwnDescriptorIsWrittenIntoIt) {
       {"--out " + out + " --state-out /dev/stderr", "2>>" + log, 0, kState, ""},
       {"--out " + out + " --state-out /dev/fd/3", "3>>" + log, 0, kState, ""},
       {"--out " + link, ">" + log, 0, kWavThenSummary, ""},
-      {"--out " + link + " --state-out " + ref, ">>" + log, 1, kAsBefore, "which is open to append (>>)"},
-      {"--out " + out + " --state-out /dev/fd/9", "9>&-", 1, kAsBefore, "it names descriptor 9, which is not open"},
-      {"--out " + out + " --state-out /dev/stdin", "<" + log, 1, kAsBefore, "which is open for reading only"},
+      {"--out " + link + " --state-out " + ref, ">>" + log, 1, kAsBefore, "descriptor 1 is open to append (>>)"},
+      {"--out " + out + " --state-out /dev/stdin", "<" + log, 1, kAsBefore, "descriptor 0 is open for reading only"},
       {"--out " + log + " --state-out /dev/stdout", ">>" + log, 2, kAsBefore, "are one file"},
   };
   const char* tool = std::getenv("TARNEL_RENDER");
@@ -565,12 +570,48 @@ TEST(RenderTool, ATargetNamingTheToolsOwnDescriptorIsWrittenIntoIt) {
   }
 }
 
+// A named descriptor is the caller's. One the caller left closed (`N>&-`, a wrapper that passes only some) is
+// refused by its number, by any of its names, however the tool's own descriptors (its signal descriptor, its
+// input, its folders, its temporaries) have come to take that number: the state used to go into the WAV's
+// temporary, with exit status 0. Nothing is written: neither output is made, no summary is printed.
+TEST(RenderTool, ADescriptorTheCallerLeftClosedIsRefused) {
+  const std::string in = WriteInput("closed-in.wav", TestAudio(44100, 1, 0.3));
+  const fs::path out = Fresh(WorkDir() / "closed-out.wav"), state = Fresh(WorkDir() / "closed-state.bin");
+  const std::string tool = std::getenv("TARNEL_RENDER") ? std::getenv("TARNEL_RENDER") : "";
+  ASSERT_FALSE(tool.empty());
+  const bool proc = access("/proc/self/fd", F_OK) == 0;  // Linux; /dev/fd alone elsewhere
+  for (int n = 3; n <= 10; ++n) {
+    const std::string number = std::to_string(n);
+    // A link there, named as a WAV so that --out takes it too.
+    const fs::path link = Fresh(WorkDir() / ("closed-" + number + ".wav"));
+    fs::create_symlink("/dev/fd/" + number, link);
+    std::vector<std::string> args = {"--out " + out.string() + " --state-out /dev/fd/" + number,
+                                     "--out " + out.string() + " --state-out " + link.string(),
+                                     "--out " + link.string() + " --state-out " + state.string()};
+    if (proc) args.push_back("--out " + out.string() + " --state-out /proc/self/fd/" + number);
+    for (const std::string& a : args) {
+      const std::string what = a + " " + number + ">&-";
+      // The POSIX shell redirects descriptors of one digit only.
+      const Result r = RunCommand("bash -c '{ timeout 300 " + tool + " --in " + in + " " + what + "; }'",
+                                  (WorkDir() / "stderr.txt").string());
+      EXPECT_EQ(r.status, 1) << what << ": " << r.err;
+      EXPECT_NE(r.err.find("descriptor " + number + " is not open"), std::string::npos) << what << ": " << r.err;
+      EXPECT_EQ(r.out, "") << what;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(out))) << what;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(state))) << what;
+      EXPECT_EQ(Temporaries(), 0) << what;
+      fs::remove(out);
+      fs::remove(state);
+    }
+  }
+}
+
 // The summary is part of the result: a standard output that takes nothing (a full disk) fails the run with
 // the reason, where it used to exit 0 having printed nothing.
 // With --out, the line also says that the outputs are in place: the run failed, but its files are new.
 TEST(RenderTool, AStandardOutputThatTakesNothingFailsTheRun) {
   const std::string in = WriteInput("full-in.wav", TestAudio(44100, 1, 0.3));
-  const fs::path out = WorkDir() / "full-out.wav";
+  const fs::path out = Fresh(WorkDir() / "full-out.wav");
   const std::string written = "; the outputs are written\n";
   for (const std::string& args : {std::string("--help"), "--direct --in " + in, "--direct --in " + in + " --json",
                                   "--in " + in + " --json --out " + out.string()}) {
@@ -591,8 +632,8 @@ TEST(RenderTool, OutputsThatAreOneFileAreRefused) {
   const std::string in = WriteInput("one-in.wav", TestAudio(44100, 1, 0.3));
   const fs::path out = WorkDir() / "one-out.wav";
   std::ofstream(out, std::ios::binary) << "old render";
-  fs::create_symlink(out, WorkDir() / "one-link.wav");
-  fs::create_hard_link(out, WorkDir() / "one-hard.wav");
+  fs::create_symlink(out, Fresh(WorkDir() / "one-link.wav"));
+  fs::create_hard_link(out, Fresh(WorkDir() / "one-hard.wav"));
   const std::string spellings[] = {out.string(), (WorkDir() / "settings" / ".." / "one-out.wav").string(),
                                    (WorkDir() / "one-link.wav").string(), (WorkDir() / "one-hard.wav").string()};
   for (const std::string& state : spellings) {

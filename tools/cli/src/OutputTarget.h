@@ -24,6 +24,16 @@ bool ChooseTarget(const std::string& target, TargetChoice& choice, std::string& 
 // open is not asked here (OpenDescriptor says). Windows has no such names.
 bool NamesOwnDescriptor(const std::string& target, int& descriptor);
 
+// Notes which descriptors the caller started the process with, and what each is open on. A named descriptor
+// means the caller's: one the caller left closed may have been taken since by one of the tool's own (its
+// signal descriptor, its input, a folder, a temporary), and writing into that would put an output into
+// another, so OpenDescriptor and IdentifyDescriptor take only a descriptor noted here and still open on what
+// it was. cli::RunTool calls it before the tool opens anything; a later call notes anew. Until it is called
+// (a test of the outputs alone) every open descriptor counts as the caller's, and ForgetCallersDescriptors
+// returns to that. Windows has no descriptor names: nothing is noted there.
+void NoteCallersDescriptors();
+void ForgetCallersDescriptors();
+
 // The platform's part of ChooseTarget: false with a one-line reason for a target too long for the system to take
 // (POSIX: a path of PATH_MAX bytes or more, which the file calls would otherwise reach through its folder;
 // Windows: a name of more than 255 UTF-16 units, which would fail only once the output was finished).
@@ -68,8 +78,9 @@ FILE* OpenStraight(const std::string& target, bool seekable, std::string& error)
 // appending where it was opened to append, nothing truncated or replaced. Standard output and error are
 // written through the process's own streams, so what the tool prints there and what it writes keep their
 // order (standard output is flushed first, for a format that writes through the descriptor itself). Null with
-// a one-line reason for a descriptor that is not open or is open only for reading, and (seekable) for one
-// opened to append or that cannot seek: the format goes back to finish its header, which neither allows.
+// a one-line reason for a descriptor that the caller did not start the process with, that is no longer what
+// it was then (see NoteCallersDescriptors) or that is open only for reading, and (seekable) for one opened to
+// append or that cannot seek: the format goes back to finish its header, which neither allows.
 FILE* OpenDescriptor(const std::string& target, int descriptor, bool seekable, std::string& error);
 
 // Closes a stream of OpenStraight or OpenDescriptor; the process's own standard output and error are only
@@ -77,7 +88,8 @@ FILE* OpenDescriptor(const std::string& target, int descriptor, bool seekable, s
 bool CloseStraight(FILE* f);
 
 // The identity of the file a descriptor is open on, where a second output into it would spoil the first: any
-// but a character device (a terminal, /dev/null). False for those, for a descriptor not open, and on Windows.
+// but a character device (a terminal, /dev/null). False for those, for a descriptor that is not the caller's
+// (see NoteCallersDescriptors), and on Windows.
 bool IdentifyDescriptor(int descriptor, TargetIdentity& id);
 
 // Turns the signals a write can raise (a closed pipe, a file-size limit) into write errors the tool

@@ -1,6 +1,8 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,7 +188,77 @@ bool DescriptorNumber(const std::string& name, int& descriptor) {
   return true;
 }
 
+// What a descriptor the caller started the process with is open on.
+struct CallersDescriptor {
+  int number;
+  dev_t volume;
+  ino_t file;
+  mode_t type;
+};
+
+// Sorted by number; looked at only once noted. Written before the tool starts a thread of its own.
+std::vector<CallersDescriptor> gCallers;
+bool gCallersNoted = false;
+
+bool Describe(int number, CallersDescriptor& d) {
+  struct stat st;
+  if (fstat(number, &st) != 0) return false;
+  d = {number, st.st_dev, st.st_ino, mode_t(st.st_mode & S_IFMT)};
+  return true;
+}
+
+// The descriptors open now, as the folder that names them lists them; false where it cannot be listed. A
+// number listed is only taken once it is seen open: /dev/fd may list 0, 1 and 2 whatever is open.
+bool ListOpenDescriptors(std::vector<CallersDescriptor>& open) {
+  DIR* folder = opendir("/dev/fd");
+  if (!folder) folder = opendir("/proc/self/fd");
+  if (!folder) return false;
+  const int listing = dirfd(folder);
+  CallersDescriptor d;
+  int number = 0;
+  while (const dirent* entry = readdir(folder))
+    if (DescriptorNumber(entry->d_name, number) && number != listing && Describe(number, d)) open.push_back(d);
+  closedir(folder);
+  return true;
+}
+
+// Why descriptor is not the caller's, as the end of "descriptor N ..."; null when it is.
+const char* NotTheCallers(int descriptor) {
+  if (!gCallersNoted) return fcntl(descriptor, F_GETFD) < 0 ? "is not open" : nullptr;
+  const auto noted = std::lower_bound(gCallers.begin(), gCallers.end(), descriptor,
+                                      [](const CallersDescriptor& d, int n) { return d.number < n; });
+  CallersDescriptor now;
+  if (noted == gCallers.end() || noted->number != descriptor || !Describe(descriptor, now)) return "is not open";
+  if (now.volume != noted->volume || now.file != noted->file || now.type != noted->type)
+    return "is no longer the one the tool was started with";
+  return nullptr;
+}
+
 }  // namespace
+
+void NoteCallersDescriptors() {
+  std::vector<CallersDescriptor> open;
+  if (!ListOpenDescriptors(open)) {
+    // No folder to list (no /proc, or no descriptor left to list it with): each number the limit allows is
+    // asked, up to a bound that keeps a huge limit from costing the start its time.
+    struct rlimit limit;
+    const rlim_t bound = 65536;
+    const rlim_t last = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < bound ? limit.rlim_cur : bound;
+    CallersDescriptor d;
+    for (rlim_t number = 0; number < last; ++number)
+      if (Describe(int(number), d)) open.push_back(d);
+  }
+  std::sort(open.begin(), open.end(), [](const CallersDescriptor& a, const CallersDescriptor& b) {
+    return a.number < b.number;
+  });
+  gCallers.swap(open);
+  gCallersNoted = true;
+}
+
+void ForgetCallersDescriptors() {
+  gCallers.clear();
+  gCallersNoted = false;
+}
 
 bool NamesOwnDescriptor(const std::string& target, int& descriptor) {
   const std::vector<std::string> folders = OwnDescriptorFolders();
@@ -210,7 +282,7 @@ bool NamesOwnDescriptor(const std::string& target, int& descriptor) {
 
 bool IdentifyDescriptor(int descriptor, TargetIdentity& id) {
   struct stat st;
-  if (fstat(descriptor, &st) != 0 || S_ISCHR(st.st_mode)) return false;
+  if (NotTheCallers(descriptor) || fstat(descriptor, &st) != 0 || S_ISCHR(st.st_mode)) return false;
   id = {uint64_t(st.st_dev), uint64_t(st.st_ino), std::string()};
   return true;
 }
@@ -342,25 +414,29 @@ FILE* OpenStraight(const std::string& target, bool seekable, std::string& error)
 }
 
 FILE* OpenDescriptor(const std::string& target, int descriptor, bool seekable, std::string& error) {
-  const std::string named = "cannot write '" + target + "': it names descriptor " + std::to_string(descriptor);
+  const std::string named = "cannot write '" + target + "': descriptor " + std::to_string(descriptor);
+  if (const char* why = NotTheCallers(descriptor)) {
+    error = named + " " + why;
+    return nullptr;
+  }
   const int flags = fcntl(descriptor, F_GETFL);
   if (flags < 0) {
-    error = named + ", which is not open";
+    error = named + ": " + std::strerror(errno);
     return nullptr;
   }
   if ((flags & O_ACCMODE) == O_RDONLY) {  // an O_PATH descriptor too
-    error = named + ", which is open for reading only";
+    error = named + " is open for reading only";
     return nullptr;
   }
   // The format writes its header last, at the offset where it began: neither a descriptor that appends
   // every write at the end nor one that cannot seek lets it, and refused now nothing is written.
   const char* needs = "; this format goes back to finish its header, so name a file";
   if (seekable && (flags & O_APPEND)) {
-    error = named + ", which is open to append (>>)" + needs + " or redirect with >";
+    error = named + " is open to append (>>)" + needs + " or redirect with >";
     return nullptr;
   }
   if (seekable && lseek(descriptor, 0, SEEK_CUR) < 0) {
-    error = named + ", which cannot seek" + needs;
+    error = named + " cannot seek" + needs;
     return nullptr;
   }
   if (descriptor == fileno(stderr)) return stderr;

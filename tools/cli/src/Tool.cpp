@@ -7,6 +7,7 @@
 #include "cli/Interruptions.h"
 #include "cli/StandardOutput.h"
 #include "CommandLineText.h"
+#include "OutputTarget.h"
 
 namespace cli {
 
@@ -46,7 +47,9 @@ int RunTool(const char* tool, int argc, char** argv, int (*run)(int, char**), co
   // Until the last line is printed, the reasons and the summary included.
   const detail::Utf8Console console;
   try {
-    // First, before a module is loaded or a thread started: every thread made later inherits the blocking.
+    // Before the tool opens a descriptor of its own: a target naming one means the caller's.
+    detail::NoteCallersDescriptors();
+    // Then, before a module is loaded or a thread started: every thread made later inherits the blocking.
     TakeInterruptions();
     detail::Utf8Arguments arguments(argc, argv);
     status = run(arguments.Count(), arguments.Vector());

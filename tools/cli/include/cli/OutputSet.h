@@ -4,10 +4,13 @@
 // targets only once every output of the run has been written in full. A device or FIFO named as a target is
 // written straight into instead (`--state-out /dev/null`), and so is one of the process's own descriptors
 // (`/dev/stdout`, `/dev/fd/N`, a link to them), as it stands: never replaced, appended to where the shell
-// opened it to append. A folder is refused; a symbolic link is followed to the regular file it names, which is
-// replaced as if named itself. Two outputs that are one file are refused. An interrupted run (SIGINT, SIGTERM, SIGHUP; Ctrl-C or a closed console on Windows) removes its
-// temporaries and ends by the signal (see Interruptions.h); temporaries that a killed run left of a target an
-// hour ago or more go when that target is next opened as an output, and no other file of its folder does.
+// opened it to append. Such a name means the descriptor the caller started the tool with (see
+// cli::RunTool): one the caller left closed is refused, whatever the tool has opened under its number since.
+// A folder is refused; a symbolic link is followed to the regular file it names, which is replaced as if
+// named itself. Two outputs that are one file are refused. An interrupted run (SIGINT, SIGTERM, SIGHUP;
+// Ctrl-C or a closed console on Windows) removes its temporaries and ends by the signal (see
+// Interruptions.h); temporaries that a killed run left of a target an hour ago or more go when that target is
+// next opened as an output, and no other file of its folder does.
 #include <cstdio>
 #include <list>
 #include <string>
@@ -28,10 +31,11 @@ class OutputSet {
   // Opens the output for target: the file to write its bytes to, in binary mode; null with a one-line reason
   // in error. seekable: the format goes back to finish its header, so a target written straight must allow
   // seeking (a FIFO, or a descriptor that cannot seek or was opened to append, is then refused). A FIFO is
-  // opened only when a reader has it open already: the tool never waits for one. A descriptor that is not open
-  // or is open only for reading is refused. Standard output and error named as targets are written through
-  // stdout and stderr themselves, in order with what the tool prints. The file stays owned by the set.
-  // A target that is one file with an output opened before is refused.
+  // opened only when a reader has it open already: the tool never waits for one. A descriptor that the caller
+  // did not pass open ("descriptor N is not open"), or that is open only for reading, is refused. Standard
+  // output and error named as targets are written through stdout and stderr themselves, in order with what the
+  // tool prints. The file stays owned by the set. A target that is one file with an output opened before is
+  // refused.
   FILE* Open(const std::string& target, bool seekable, std::string& error);
 
   // Whether two targets name one file that would be replaced through a temporary: the same name, another

@@ -1,8 +1,8 @@
 #pragma once
-// What every command-line tool's main does around its work: it takes the interruptions before anything else
-// (see Interruptions.h), runs, turns whatever the run throws into one line on standard error and an exit
-// status, and reports a standard output that lost the summary (see StandardOutput.h). Nothing leaves main as
-// an exception.
+// What every command-line tool's main does around its work: it notes the descriptors the caller passed open
+// and takes the interruptions before anything else (see Interruptions.h), runs, turns whatever the run throws
+// into one line on standard error and an exit status, and reports a standard output that lost the summary
+// (see StandardOutput.h). Nothing leaves main as an exception.
 #include <string>
 
 #include "cli/OptionTable.h"
@@ -22,10 +22,11 @@ struct UsageError {
 // dropped unquoted: taken as the value, it would name a file after the option and lose the option.
 std::string OptionValue(int argc, char** argv, int& at, const char* what, OptionNames options);
 
-// Calls TakeInterruptions, then run(argc, argv), and returns run's status passed through
-// FinishStandardOutput. run is given the arguments in UTF-8: on POSIX argv as it is; on Windows the command
-// line as the system holds it, in UTF-16, converted (the ANSI argv main gets there loses what its code page
-// lacks); an argument that is no Unicode text there is a usage error. What the tool prints into a console
+// Notes the descriptors the caller started the tool with (an output named /dev/fd/N is written only into one
+// of those, see OutputSet.h), calls TakeInterruptions, then run(argc, argv), and returns run's status passed
+// through FinishStandardOutput. run is given the arguments in UTF-8: on POSIX argv as it is; on Windows the
+// command line as the system holds it, in UTF-16, converted (the ANSI argv main gets there loses what its code
+// page lacks); an argument that is no Unicode text there is a usage error. What the tool prints into a console
 // shows there as UTF-8 (Windows: the console's output code page is UTF-8 while RunTool runs, and what goes to
 // it is held until RunTool returns or an interruption ends the run, when the code page is put back too). What
 // run throws becomes one line on standard error, "<tool>: " and then:
