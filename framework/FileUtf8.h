@@ -124,6 +124,14 @@ struct FileId {
 // The identity of an open file; false (errno) when it cannot be had.
 bool IdentifyOpenFile(FILE* file, FileId& id);
 
+// Keeps the identity of an open file (IdentifyOpenFile) from passing to another file once this one is closed
+// and gone, until ReleaseIdentity: POSIX gives a gone file's inode number to the next file made, so a
+// descriptor of it stays open in kept (close-on-exec); NTFS counts each reuse of a file index in the index
+// itself, so Windows keeps nothing (kept -1). False (errno) when it cannot be kept.
+bool KeepIdentity(FILE* file, int& kept);
+// Lets go of what KeepIdentity kept, and sets kept to -1. Allocates nothing.
+void ReleaseIdentity(int& kept) noexcept;
+
 // A path made ready, while memory can still be had, for the steps that must allocate nothing: moving finished
 // files into place and putting their targets back. POSIX holds its folder open and names the file in it, so a
 // path of PATH_MAX bytes or more is reached too and the folder can be synced; Windows holds its UTF-16 form.

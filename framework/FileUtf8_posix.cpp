@@ -222,6 +222,24 @@ bool IdentifyOpenFile(FILE* file, FileId& id) {
   return true;
 }
 
+bool KeepIdentity(FILE* file, int& kept) {
+  if (!file) {
+    errno = EBADF;
+    return false;
+  }
+  kept = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+  return kept >= 0;
+}
+
+void ReleaseIdentity(int& kept) noexcept {
+  if (kept >= 0) {
+    const int saved = errno;
+    close(kept);
+    errno = saved;
+  }
+  kept = -1;
+}
+
 bool HeldPath::Hold(const char* path) {
   Release();
   if (!path || path[0] == '\0') {

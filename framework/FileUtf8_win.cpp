@@ -324,6 +324,15 @@ bool IdentifyOpenFile(FILE* file, FileId& id) {
   return IdentityOfHandle(h, id);
 }
 
+bool KeepIdentity(FILE* file, int& kept) {
+  kept = -1;
+  if (file) return true;
+  errno = EBADF;
+  return false;
+}
+
+void ReleaseIdentity(int& kept) noexcept { kept = -1; }
+
 bool HeldPath::Hold(const char* path) {
   Release();
   if (!path || path[0] == '\0') {

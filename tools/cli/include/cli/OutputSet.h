@@ -5,9 +5,10 @@
 // written straight into instead (`--state-out /dev/null`), and so is one of the process's own descriptors
 // (`/dev/stdout`, `/dev/fd/N`, a link to them), as it stands: never replaced, appended to where the shell
 // opened it to append. A folder is refused; a symbolic link is followed to the regular file it names, which is
-// replaced as if named itself. Two outputs that are one file are refused. An interrupted run (SIGINT, SIGTERM, SIGHUP; Ctrl-C or a closed console on Windows) removes its
-// temporaries and ends by the signal (see Interruptions.h); temporaries that a killed run left of a target an
-// hour ago or more go when that target is next opened as an output, and no other file of its folder does.
+// replaced as if named itself. Two outputs that are one file are refused. An interrupted run (SIGINT, SIGTERM,
+// SIGHUP; Ctrl-C or a closed console on Windows) removes its temporaries and ends by the signal (see
+// Interruptions.h); temporaries that a killed run left of a target an hour ago or more go when that target is
+// next opened as an output, and no other file of its folder does.
 #include <cstdio>
 #include <list>
 #include <string>
@@ -47,10 +48,12 @@ class OutputSet {
   // longer a regular file (or missing) or a move fails; then no target is left replaced: one moved already
   // is put back as it was (a target that did not exist is removed again), and should that fail too the
   // reason says which target holds what and where its old file is kept. A target that another program has
-  // written since this run moved its output there is left as it stands, and the reason says so. What went
-  // straight into a device, FIFO or descriptor stays written. Every target's folder is synced once its file is in place.
-  // A commit that succeeded but could not remove an old file's kept name, or sync a folder, says so on
-  // standard error (cli::Notice). Called once.
+  // written since this run moved its output there is left as it stands, and the reason says so. A failed
+  // commit removes no file but its own outputs: an old file that does not go back onto its target, or another
+  // program's file taken off it, stays under the target's kept name, which the reason names. What went
+  // straight into a device, FIFO or descriptor stays written. Every target's folder is synced once its file is
+  // in place. A commit that succeeded but could not remove an old file's kept name, or sync a folder, says so
+  // on standard error (cli::Notice). Called once.
   bool Commit(std::string& error);
 
  private:
