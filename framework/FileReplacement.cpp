@@ -165,6 +165,7 @@ void FileReplacement::PutBack() noexcept {
   errno = 0;
   bool back = true;
   if (ownAtTarget) {
+    ReleaseIdentity(mOwnKept);  // Windows replaces no file that is open
     back = mExisted ? MoveHeld(mKept, mTarget, false) : mTarget.Remove();
   } else if (mExisted) {
     // Nothing of this file stands at the target: the old file goes back only where nothing else stands either.
@@ -258,6 +259,7 @@ bool FileReplacement::RemoveOwnFromKept(bool& identified, int& error) noexcept {
   error = errno;
   if (!identified || id != mOwn) return false;
   // Should removing it fail, it stays, for the caller to name.
+  ReleaseIdentity(mOwnKept);
   if (mKept.Remove()) {
     mKeptStands = false;
   } else {
@@ -323,6 +325,7 @@ void FileReplacement::RemoveBeside(const HeldPath& held, const std::string& path
 void FileReplacement::Discard() noexcept {
   const int saved = errno;
   PutBack();
+  ReleaseIdentity(mOwnKept);
   if (mFile) std::fclose(mFile);
   mFile = nullptr;
   if (mTempStands) RemoveBeside(mTemp, mTempPath);
@@ -334,7 +337,6 @@ void FileReplacement::Discard() noexcept {
   // file was in place (the caller names them).
   if (mKeptStands && mStage == Stage::Writing) RemoveBeside(mKept, mKeptPath);
   mKeptStands = false;
-  ReleaseIdentity(mOwnKept);
   mTarget.Release();
   mTemp.Release();
   mKept.Release();

@@ -124,7 +124,7 @@ class FileReplacement {
   HeldPath mTarget, mTemp, mKept;
   FILE* mFile = nullptr;
   FileId mOwn;  // the temporary's identity, which it keeps at the target
-  int mOwnKept = -1;  // keeps mOwn this file's alone until Discard (KeepIdentity), should another remove it
+  intptr_t mOwnKept = -1;  // keeps mOwn this file's alone (KeepIdentity) until it is acted on for good
   FileId mOld;  // what the kept name took from the target when this file was swapped in, where it could be had
   bool mOldKnown = false;
   Kept mKeptHolds = Kept::OldFile;  // once the target is left as it stands, or stuck

@@ -222,7 +222,7 @@ bool IdentifyOpenFile(FILE* file, FileId& id) {
   return true;
 }
 
-bool KeepIdentity(FILE* file, int& kept) {
+bool KeepIdentity(FILE* file, intptr_t& kept) {
   if (!file) {
     errno = EBADF;
     return false;
@@ -231,10 +231,10 @@ bool KeepIdentity(FILE* file, int& kept) {
   return kept >= 0;
 }
 
-void ReleaseIdentity(int& kept) noexcept {
+void ReleaseIdentity(intptr_t& kept) noexcept {
   if (kept >= 0) {
     const int saved = errno;
-    close(kept);
+    close(int(kept));
     errno = saved;
   }
   kept = -1;
