@@ -22,7 +22,7 @@ FILE* FileReplacement::Open(const char* path) {
   mTempPath.swap(temp);
   mTempStands = true;
   try {
-    if (IdentifyOpenFile(f, mOwn) && KeepIdentity(f, mOwnKept) && mTemp.Hold(mTempPath.c_str())) return f;
+    if (IdentifyOpenFile(f, mOwn) && mTemp.Hold(mTempPath.c_str())) return f;
   } catch (...) {
     Discard();
     throw;
@@ -43,9 +43,13 @@ bool FileReplacement::Sync() {
 
 bool FileReplacement::Close() {
   if (!mFile) return true;
+  // Kept from before the file is closed, so that no moment comes when another file could take its identity.
+  const bool kept = KeepIdentity(mFile, mOwnKept);
+  const int error = errno;
   const bool closed = std::fclose(mFile) == 0;
   mFile = nullptr;
-  return closed;
+  if (!kept) errno = error;
+  return kept && closed;
 }
 
 bool FileReplacement::Prepare(bool mayPutBack) {

@@ -62,8 +62,9 @@ class FileReplacement {
   // Why the last step (Replace, or putting back) failed.
   int Error() const { return mError; }
 
-  // Pushes what was written to the disk; false (errno) on failure. Closes the file; false (errno) when that
-  // fails. Written and closed, the temporary waits for Prepare.
+  // Pushes what was written to the disk; false (errno) on failure. Closes the file, keeping its identity this
+  // file's alone until Discard (KeepIdentity); false (errno) when either fails. Written and closed, the
+  // temporary waits for Prepare.
   bool Sync();
   bool Close();
 

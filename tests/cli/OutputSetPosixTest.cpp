@@ -686,10 +686,10 @@ struct Pacing {
 };
 Pacing gPacing;
 
+// Until the other run gives way (a byte), or has ended or let this one run to its end (no byte).
 void WaitForTheOtherRun() {
   char c;
-  while (read(gPacing.wait, &c, 1) < 0 && errno == EINTR) {
-  }  // a byte, or none once the other run has ended or closed its end
+  while (read(gPacing.wait, &c, 1) < 0 && errno == EINTR) continue;
 }
 
 int PacedStep(fx::FileStep step, const char* from, const char* to) {
@@ -715,9 +715,9 @@ std::string RunOnOneTarget(const std::string& out, const std::string& state, con
   return set.Commit(error) ? "committed" : error;
 }
 
-// Two runs replace one out.wav and both fail, in every order of their steps that a second run one or more
-// steps behind the first gives: the first takes its first `a` steps, the second its first `b`, then the first
-// its others, then the second. Neither removes any file but its own output: the old out.wav and the old state
+// Two runs replace one out.wav and both fail, their steps in every order that a second run some steps behind
+// the first gives: the first takes its first `a` steps (none, or all, included), the second its first `b`, then
+// the first its others, then the second. Neither removes any file but its own output: the old out.wav and the old state
 // files are all still there, and every kept name left beside out.wav is named by one of the two.
 TEST_F(OutputSetPosixTest, TwoFailedRunsOnOneTargetRemoveNoFileButTheirOwn) {
   if (!FolderSwaps(dir)) GTEST_SKIP() << "the test folder's file system cannot swap two names in one step";
@@ -731,12 +731,18 @@ TEST_F(OutputSetPosixTest, TwoFailedRunsOnOneTargetRemoveNoFileButTheirOwn) {
     if (outExisted) planted::WriteAll(work / "out.wav", "old out");
     planted::WriteAll(work / "a-state.bin", "old a state");
     planted::WriteAll(work / "b-state.bin", "old b state");
+    fs::remove(dir / "b-said.txt");
   };
   // The two runs; what is wrong afterwards, "" when nothing is.
   auto run = [&](bool outExisted, int a, int b) -> std::string {
     prepare(outExisted);
     int toA[2], toB[2];
-    if (pipe(toA) != 0 || pipe(toB) != 0) return "no pipe";
+    if (pipe(toA) != 0) return "no pipe";
+    if (pipe(toB) != 0) {
+      close(toA[0]);
+      close(toA[1]);
+      return "no pipe";
+    }
     gPacing = {0, a + 1, false, toB[1], toA[0]};
     const pid_t child = fork();
     if (child == 0) {
@@ -794,8 +800,8 @@ TEST_F(OutputSetPosixTest, TwoFailedRunsOnOneTargetRemoveNoFileButTheirOwn) {
       ASSERT_GE(steps, 3) << what;
       for (int a = 0; a <= steps; ++a)
         for (int b = 1; b <= steps; ++b)
-          EXPECT_EQ(run(outExisted, a, b), "") << what << ", the first run's first " << a << " steps, then the second's "
-                                               << b << ", of " << steps;
+          EXPECT_EQ(run(outExisted, a, b), "")
+              << what << ", the first run's first " << a << " steps, then the second's " << b << ", of " << steps;
     }
   }
   gRefused.clear();

@@ -300,7 +300,8 @@ int OtherWritersBetweenSteps(fx::FileStep step, const char* from, const char* to
   }
   // Where names cannot be swapped, a rename onto out.wav replaces what it holds, a file another program wrote
   // since the run looked at it included, as the run's limits say.
-  if (w.names != Names::Swapped && step == fx::FileStep::Replace && w.out == to && fs::exists(planted::FromUtf8(w.out)))
+  const bool ontoOut = step == fx::FileStep::Replace && w.out == to;
+  if (w.names != Names::Swapped && ontoOut && fs::exists(planted::FromUtf8(w.out)))
     w.replaced.push_back(ReadIfThere(w.out));
   // The kept name takes out.wav's file as a second name of it, moved aside, or swapped in for the new output.
   const bool keeps = ((step == fx::FileStep::Link || step == fx::FileStep::Replace) && w.out == from) ||
@@ -312,16 +313,19 @@ int OtherWritersBetweenSteps(fx::FileStep step, const char* from, const char* to
   return newOutput && w.state == to ? EACCES : 0;
 }
 
-// What a failed run says it left under a kept name, by the words just before the name.
+// What a failed run says it left under a kept name, by the words just before the name; "" where it does not
+// name it that way.
+const char* const kOldContent = "its old content is in ";
+const char* const kOthersFile = "a file another program wrote there meanwhile is in ";
+const char* const kTakenFile = "the file this run took off it is in ";
+const char* const kDisplaced = "): it is in ";  // another program's file that could not be left on the target
 std::string SaidOfKept(const std::string& error, const std::string& kept) {
   const size_t at = error.find("'" + kept + "'");
-  if (at == std::string::npos) return "";
-  for (const char* words : {"its old content is in ", "a file another program wrote there meanwhile is in ",
-                            "the file this run took off it is in ", "): it is in "}) {
+  for (const char* words : {kOldContent, kOthersFile, kTakenFile, kDisplaced}) {
     const size_t length = std::strlen(words);
-    if (at >= length && error.compare(at - length, length, words) == 0) return words;
+    if (at != std::string::npos && at >= length && error.compare(at - length, length, words) == 0) return words;
   }
-  return "(named otherwise)";
+  return "";
 }
 
 // A failed run removes no file but its own, whatever other programs write onto its target meanwhile, one or
@@ -374,9 +378,8 @@ TEST_F(OutputSetTest, AFailedRunRemovesNoFileButItsOwnWhileOthersWriteItsTarget)
       if (!fx::IsKeptName(name.c_str())) continue;
       const std::string said = SaidOfKept(error, path);
       const bool other = text == kOtherText[0] || text == kOtherText[1];
-      if (said.empty() || said == "(named otherwise)" || (said[0] == 'i' && text != gWriters.old) ||
-          (said[0] == 'a' && !other) || (said[0] == ')' && !other))
-        wrong += "; " + name + " holds [" + text + "], and the reason says " + (said.empty() ? "nothing" : said);
+      const bool right = said == kOldContent ? text == gWriters.old : said == kTakenFile || (!said.empty() && other);
+      if (!right) wrong += "; " + name + " holds [" + text + "], and the reason says " + (said.empty() ? "no" : said);
     }
     for (const std::string& lost : wanted) wrong += "; [" + lost + "] is gone";
     if (Read(state) != "old state") wrong += "; state.bin holds " + Read(state);
@@ -434,20 +437,20 @@ TEST_F(OutputSetTest, WhatAFailedRunCannotTidyIsNamed) {
   const struct {
     const char* what;
     bool swaps, outExisted, removeOut, refuseBack, refuseRemove;
-    const char* said;     // what the reason says of out.wav after the state's, "K" standing for the kept name
+    const char* said;     // what the reason says of out.wav after the state's, with "KEPT" for the kept name
     const char* outNow;   // what out.wav holds afterwards; null: nothing is there
     const char* keptNow;  // what the kept name holds
   } cases[] = {
       {"own output left, out.wav old", true, true, false, false, true,
-       "' is as it was, but this run's output could not be removed from 'K' (DENIED): delete it", "old out",
+       "' is as it was, but this run's output could not be removed from 'KEPT' (DENIED): delete it", "old out",
        "new out"},
       {"own output left, out.wav new", false, false, false, false, true,
-       "' is as it was, but this run's output could not be removed from 'K' (DENIED): delete it", nullptr,
+       "' is as it was, but this run's output could not be removed from 'KEPT' (DENIED): delete it", nullptr,
        "new out"},
       {"out.wav removed, swapped", true, true, true, true, false,
-       "' could not be put back (DENIED): it is missing and its old content is in 'K'", nullptr, "old out"},
+       "' could not be put back (DENIED): it is missing and its old content is in 'KEPT'", nullptr, "old out"},
       {"out.wav removed, second names", false, true, true, true, false,
-       "' could not be put back (DENIED): it is missing and its old content is in 'K'", nullptr, "old out"},
+       "' could not be put back (DENIED): it is missing and its old content is in 'KEPT'", nullptr, "old out"},
   };
   const bool swaps = FolderSwaps(dir);
   fx::SetFileStepCheck(&LeaveUntidy);
@@ -472,8 +475,8 @@ TEST_F(OutputSetTest, WhatAFailedRunCannotTidyIsNamed) {
       if (fx::IsKeptName(planted::Utf8(e.path().filename()).c_str())) kept = planted::Utf8(e.path());
     ASSERT_FALSE(kept.empty()) << c.what << ": " << Listing();
     std::string said = c.said;
-    said.replace(said.find('K'), 1, kept);
-    if (const size_t at = said.find("DENIED"); at != std::string::npos) said.replace(at, 6, denied);
+    said.replace(said.find("KEPT"), 4, kept);
+    said.replace(said.find("DENIED"), 6, denied);
     EXPECT_EQ(error, "cannot move the finished file into place at '" + state + "': " + denied + "; '" + out + said)
         << c.what;
     EXPECT_EQ(Read(kept), c.keptNow) << c.what;
