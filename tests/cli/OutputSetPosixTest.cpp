@@ -610,6 +610,8 @@ TEST_F(OutputSetPosixTest, AFailedCommitUndoesNothingAnotherRunWroteAtAnyStep) {
       known = known || (error == reason && kept.empty()) || error == reason + overtaken;
     if (!known) wrong += "; it said: " + error;
     if (!kept.empty() && Read(kept) != "old out") wrong += "; the kept file holds " + Read(kept);
+    if (outExisted && kept.empty() && error.find("left as it stands") != std::string::npos)
+      wrong += "; the old out.wav is gone";
     const std::string outNow = fs::exists(work / "out.wav") ? Read(out) : "(none)";
     const std::string expected = at > 0 ? "other out" : outExisted ? "old out" : "(none)";
     if (outNow != expected) wrong += "; out.wav holds " + outNow;

@@ -298,11 +298,10 @@ int OtherWritersBetweenSteps(fx::FileStep step, const char* from, const char* to
     w.ran[k] = fx::WriteFileReplacing(w.out.c_str(), kOtherText[k], std::strlen(kOtherText[k]));
     w.writing = false;
   }
-  // Where names cannot be swapped, a rename onto out.wav replaces what it holds, a file another program wrote
-  // since the run looked at it included, as the run's limits say.
-  const bool ontoOut = step == fx::FileStep::Replace && w.out == to;
-  if (w.names != Names::Swapped && ontoOut && fs::exists(planted::FromUtf8(w.out)))
-    w.replaced.push_back(ReadIfThere(w.out));
+  // Where names cannot be swapped, the run's rename onto out.wav replaces a file another program wrote there
+  // since the run looked at it, as the run's limits say; the old file it keeps under its kept name.
+  const std::string now = step == fx::FileStep::Replace && w.out == to ? ReadIfThere(w.out) : "";
+  if (w.names != Names::Swapped && (now == kOtherText[0] || now == kOtherText[1])) w.replaced.push_back(now);
   // The kept name takes out.wav's file as a second name of it, moved aside, or swapped in for the new output.
   const bool keeps = ((step == fx::FileStep::Link || step == fx::FileStep::Replace) && w.out == from) ||
                      (step == fx::FileStep::Exchange && w.out == to && !w.swappedIn);
