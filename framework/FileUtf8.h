@@ -127,8 +127,8 @@ bool IdentifyOpenFile(FILE* file, FileId& id);
 // Keeps the identity of an open file (IdentifyOpenFile) from passing to another file once this one is closed
 // and replaced, until ReleaseIdentity: a file system may give a gone file's number to the next file made (an
 // inode number on POSIX; a file index on FAT, or where Windows runs on a POSIX system), so the file stays open
-// through kept: a descriptor on POSIX (close-on-exec), a handle on Windows that asks no access and shares
-// everything, so the file can still be renamed and removed. Windows refuses to replace a file that is open, so
+// through kept: a descriptor on POSIX (close-on-exec), a handle on Windows that asks only to read attributes and
+// shares everything, so the file can still be renamed and removed. Windows refuses to replace a file that is open, so
 // the holder lets go of it before renaming onto it. False (errno) when it cannot be kept.
 bool KeepIdentity(FILE* file, intptr_t& kept);
 // Lets go of what KeepIdentity kept, and sets kept to -1. Allocates nothing.

@@ -331,7 +331,7 @@ bool KeepIdentity(FILE* file, intptr_t& kept) {
     errno = EBADF;
     return false;
   }
-  const HANDLE again = ReOpenFile(h, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  const HANDLE again = ReOpenFile(h, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
   if (again == INVALID_HANDLE_VALUE) {
     errno = ErrnoFromWin32(GetLastError());
     return false;
