@@ -328,11 +328,11 @@ std::string SaidOfKept(const std::string& error, const std::string& kept) {
 }
 
 // A failed run removes no file but its own, whatever other programs write onto its target meanwhile, one or
-// two of them, before any of its steps: each of their files is still there afterwards, but where the next
-// replaced it, or where names cannot be swapped and it came in the instant before the run renamed onto the
-// target. Whatever the run took off its target and could not put back stays under the kept name, which the
-// reason names, with what it holds: the old file, or another program's. No temporary is left, and the state
-// is as it was.
+// two of them, before any of its steps: the old file and each of theirs are still there afterwards, but where
+// the next program replaced it, or, where names cannot be swapped, where it came between the run's look at the
+// target and its rename onto it. Whatever the run took off its target and could not put back stays under the
+// kept name, which the reason names, with what it holds: the old file, or another program's. No temporary is
+// left, and the state is as it was.
 TEST_F(OutputSetTest, AFailedRunRemovesNoFileButItsOwnWhileOthersWriteItsTarget) {
   const std::string out = Path("out.wav"), state = Path("state.bin");
   const bool swaps = FolderSwaps(dir);
