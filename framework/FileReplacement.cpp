@@ -43,9 +43,13 @@ bool FileReplacement::Sync() {
 
 bool FileReplacement::Close() {
   if (!mFile) return true;
+  // Kept from before the file is closed, so that no moment comes when another file could take its identity.
+  const bool kept = KeepIdentity(mFile, mOwnKept);
+  const int error = errno;
   const bool closed = std::fclose(mFile) == 0;
   mFile = nullptr;
-  return closed;
+  if (!kept) errno = error;
+  return kept && closed;
 }
 
 bool FileReplacement::Prepare(bool mayPutBack) {
@@ -114,6 +118,8 @@ bool FileReplacement::Replace() noexcept {
 bool FileReplacement::SwapIn() noexcept {
   if (ExchangeHeld(mKept, mTarget)) {
     mSwapped = true;
+    // Known, what came back under the kept name when putting back is told apart from the old file.
+    mOldKnown = mKept.Identify(mOld);
   } else if (errno == ENOENT && mTarget.Kind() == PathKind::Missing && MoveHeld(mKept, mTarget, true)) {
     // The target went meanwhile: this file is made there as a new one, and would be taken off as one.
     mExisted = false;
@@ -163,6 +169,7 @@ void FileReplacement::PutBack() noexcept {
   errno = 0;
   bool back = true;
   if (ownAtTarget) {
+    ReleaseIdentity(mOwnKept);  // Windows replaces no file that is open
     back = mExisted ? MoveHeld(mKept, mTarget, false) : mTarget.Remove();
   } else if (mExisted) {
     // Nothing of this file stands at the target: the old file goes back only where nothing else stands either.
@@ -182,8 +189,8 @@ void FileReplacement::PutBack() noexcept {
 }
 
 // The old file swaps back with what the target holds, which is then looked at under the kept name: this file
-// is removed there; another program's goes back to the target by one more swap, and the old file goes, as
-// that program's writing would have replaced it anyway.
+// is removed there; another program's goes back to the target by one more swap. What that swap brings to the
+// kept name stays there: the old file, or a file a second program renamed onto the target between the swaps.
 void FileReplacement::SwapBack() noexcept {
   if (!ExchangeHeld(mTarget, mKept)) {
     const int error = errno;
@@ -214,6 +221,12 @@ void FileReplacement::SwapBack() noexcept {
     mError = errno;
     mStage = Stage::Displaced;
     return;
+  }
+  FileId now;
+  if (!mKept.Identify(now)) {
+    mKeptHolds = Kept::TakenFile;
+  } else {
+    mKeptHolds = mOldKnown && now == mOld ? Kept::OldFile : Kept::OtherFile;
   }
   MovedBack(identified, error);
 }
@@ -249,8 +262,13 @@ bool FileReplacement::RemoveOwnFromKept(bool& identified, int& error) noexcept {
   identified = mKept.Identify(id);
   error = errno;
   if (!identified || id != mOwn) return false;
-  // Should removing it fail, Discard tries again.
-  if (mKept.Remove()) mKeptStands = false;
+  // Should removing it fail, it stays, for the caller to name.
+  ReleaseIdentity(mOwnKept);
+  if (mKept.Remove()) {
+    mKeptStands = false;
+  } else {
+    mError = errno;
+  }
   mStage = Stage::PutBack;
   return true;
 }
@@ -262,6 +280,26 @@ void FileReplacement::MovedBack(bool identified, int error) noexcept {
     mError = error;  // the target holds what it held, this file as far as anyone can tell
     mStage = Stage::Stuck;
   }
+}
+
+FileReplacement::Kept FileReplacement::KeptHolds() const noexcept {
+  if (!mKeptStands) return Kept::Nothing;
+  switch (mStage) {
+    case Stage::PutBack:
+      return Kept::OwnFile;
+    case Stage::Displaced:
+      return Kept::OtherFile;
+    case Stage::Overtaken:
+    case Stage::Stuck:
+      return mKeptHolds;
+    default:
+      return Kept::Nothing;  // nothing was put back or left
+  }
+}
+
+bool FileReplacement::TargetHoldsOwn() const noexcept {
+  FileId id;
+  return mTarget.Identify(id) && id == mOwn;
 }
 
 FileReplacement::Settled FileReplacement::Settle() noexcept {
@@ -291,16 +329,17 @@ void FileReplacement::RemoveBeside(const HeldPath& held, const std::string& path
 void FileReplacement::Discard() noexcept {
   const int saved = errno;
   PutBack();
+  ReleaseIdentity(mOwnKept);
   if (mFile) std::fclose(mFile);
   mFile = nullptr;
   if (mTempStands) RemoveBeside(mTemp, mTempPath);
   mTempStands = false;
-  // A second name of a target that stands as it was, a place aside not taken, this file taken off its target,
-  // or the old file under a target another program has written since: no longer needed. One that holds the
-  // only copy of an old file stays, and so do another program's file and one that could not be removed once
-  // the file was in place (the caller names them).
-  if (mKeptStands && mStage != Stage::Stuck && mStage != Stage::Displaced && mStage != Stage::Done)
-    RemoveBeside(mKept, mKeptPath);
+  // Nothing moved yet, the kept name holds what this run made there: a second name of the target, a place
+  // reserved, or this file, swapped there by a replacement that went no further. Once something was moved,
+  // PutBack alone removes from it, and only this file: the old file or another program's stays, whether the
+  // target was put back, left as it stands or is stuck, and so does one that could not be removed once the
+  // file was in place (the caller names them).
+  if (mKeptStands && mStage == Stage::Writing) RemoveBeside(mKept, mKeptPath);
   mKeptStands = false;
   mTarget.Release();
   mTemp.Release();

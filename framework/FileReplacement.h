@@ -15,7 +15,9 @@ namespace fx {
 // no step looks at a target and then acts on it by name: an old target is replaced by a swap, so its kept name
 // holds whatever the target held at that instant, and put back by swapping again and looking at what came
 // back; a new target is moved aside before it is looked at. Elsewhere a target is looked at just before it is
-// acted on.
+// acted on. Once something was moved, a failed replacement removes no file but this one, seen under the kept
+// name, which no other program uses: the old file, or another program's file taken off the target, stays
+// there for the caller to name (KeptHolds).
 class FileReplacement {
  public:
   // Where the target stands.
@@ -25,7 +27,7 @@ class FileReplacement {
     Replaced,    // this file at the target; what the target held then, if anything, under its kept name
     PutBack,     // the target as it was again
     Overtaken,   // another program wrote the target meanwhile: left as it stands
-    Stuck,       // cannot be put back: the target holds this file (or nothing), the kept name the old file
+    Stuck,       // cannot be put back: the target holds this file, nothing, or what it was left holding
     Displaced,   // another program wrote the target meanwhile, and its file, taken off the target, could not be
                  // put back there: it stands under the kept name
     Done,        // in place for good
@@ -51,17 +53,26 @@ class FileReplacement {
   Stage GetStage() const { return mStage; }
   // Whether a regular file stood at the target when Prepare looked (from Replace on: when it was replaced).
   bool Existed() const { return mExisted; }
+  // What the kept name holds once the target is put back or left otherwise (PutBack), which Discard leaves
+  // there: nothing; the old file (what the target held when this file replaced it); a file another program
+  // wrote at the target while this run put it back; one taken off the target that could not be looked at; or,
+  // the target put back, this file, which could not be removed (Error says why).
+  enum class Kept { Nothing, OldFile, OtherFile, TakenFile, OwnFile };
+  Kept KeptHolds() const noexcept;
   // Why the last step (Replace, or putting back) failed.
   int Error() const { return mError; }
 
-  // Pushes what was written to the disk; false (errno) on failure. Closes the file; false (errno) when that
-  // fails. Written and closed, the temporary waits for Prepare.
+  // Pushes what was written to the disk; false (errno) on failure. Closes the file, keeping its identity this
+  // file's alone until Discard (KeepIdentity); false (errno) when either fails. Written and closed, the
+  // temporary waits for Prepare.
   bool Sync();
   bool Close();
 
   // What stands at the temporary's name and at the target now.
   PathKind TempKind() const { return mTemp.Kind(); }
   PathKind TargetKind() const { return mTarget.Kind(); }
+  // Whether the target holds this file now. Allocates nothing.
+  bool TargetHoldsOwn() const noexcept;
 
   // Before the first rename of a commit. mayPutBack: the commit has other files, so this one may have to be put
   // back: the old target is kept under a name of its own (a second name, or a place aside where the file
@@ -88,8 +99,9 @@ class FileReplacement {
   };
   Settled Settle() noexcept;
 
-  // Puts back what was moved (PutBack), closes the file, removes the temporary and a kept name that no longer
-  // holds the only copy of an old file. Allocates nothing.
+  // Puts back what was moved (PutBack), closes the file, removes the temporary, and the kept name while nothing
+  // was moved yet (it then holds a second name of the old file, a place reserved, or this file). Allocates
+  // nothing.
   void Discard() noexcept;
 
  private:
@@ -101,8 +113,9 @@ class FileReplacement {
   // PutBack of a target that held nothing before this file: moved aside, looked at, removed if it is this
   // file, else moved back.
   void TakeOff() noexcept;
-  // What SwapBack and TakeOff brought under the kept name, looked at: this file is removed there (PutBack),
-  // and true returned; identified says whether it could be looked at, error why not.
+  // What SwapBack and TakeOff brought under the kept name, looked at: this file is removed there (PutBack, the
+  // file left there when it cannot be), and true returned; identified says whether it could be looked at,
+  // error why not.
   bool RemoveOwnFromKept(bool& identified, int& error) noexcept;
   // The stage once what came back, not this file, went back onto the target: Overtaken, or Stuck (error)
   // where it could not be looked at.
@@ -112,6 +125,10 @@ class FileReplacement {
   HeldPath mTarget, mTemp, mKept;
   FILE* mFile = nullptr;
   FileId mOwn;  // the temporary's identity, which it keeps at the target
+  intptr_t mOwnKept = -1;  // keeps mOwn this file's alone (KeepIdentity) until it is acted on for good
+  FileId mOld;  // what the kept name took from the target when this file was swapped in, where it could be had
+  bool mOldKnown = false;
+  Kept mKeptHolds = Kept::OldFile;  // once the target is left as it stands, or stuck
   bool mTempStands = false, mKeptStands = false;
   bool mExisted = false, mAside = false, mMayPutBack = false;
   bool mSwapped = false;  // the old target was swapped with this file: the kept name holds what it held then

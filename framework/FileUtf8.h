@@ -124,6 +124,16 @@ struct FileId {
 // The identity of an open file; false (errno) when it cannot be had.
 bool IdentifyOpenFile(FILE* file, FileId& id);
 
+// Keeps the identity of an open file (IdentifyOpenFile) from passing to another file once this one is closed
+// and replaced, until ReleaseIdentity: a file system may give a gone file's number to the next file made (an
+// inode number on POSIX; a file index on FAT, or where Windows runs on a POSIX system), so the file stays open
+// through kept: a descriptor on POSIX (close-on-exec), a handle on Windows that asks only to read attributes and
+// shares everything, so the file can still be renamed and removed. Windows refuses to replace a file that is open, so
+// the holder lets go of it before renaming onto it. False (errno) when it cannot be kept.
+bool KeepIdentity(FILE* file, intptr_t& kept);
+// Lets go of what KeepIdentity kept, and sets kept to -1. Allocates nothing.
+void ReleaseIdentity(intptr_t& kept) noexcept;
+
 // A path made ready, while memory can still be had, for the steps that must allocate nothing: moving finished
 // files into place and putting their targets back. POSIX holds its folder open and names the file in it, so a
 // path of PATH_MAX bytes or more is reached too and the folder can be synced; Windows holds its UTF-16 form.

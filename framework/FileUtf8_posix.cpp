@@ -222,6 +222,24 @@ bool IdentifyOpenFile(FILE* file, FileId& id) {
   return true;
 }
 
+bool KeepIdentity(FILE* file, intptr_t& kept) {
+  if (!file) {
+    errno = EBADF;
+    return false;
+  }
+  kept = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+  return kept >= 0;
+}
+
+void ReleaseIdentity(intptr_t& kept) noexcept {
+  if (kept >= 0) {
+    const int saved = errno;
+    close(int(kept));
+    errno = saved;
+  }
+  kept = -1;
+}
+
 bool HeldPath::Hold(const char* path) {
   Release();
   if (!path || path[0] == '\0') {

@@ -324,6 +324,27 @@ bool IdentifyOpenFile(FILE* file, FileId& id) {
   return IdentityOfHandle(h, id);
 }
 
+bool KeepIdentity(FILE* file, intptr_t& kept) {
+  kept = -1;
+  const HANDLE h = file ? reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))) : INVALID_HANDLE_VALUE;
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return false;
+  }
+  const HANDLE again = ReOpenFile(h, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (again == INVALID_HANDLE_VALUE) {
+    errno = ErrnoFromWin32(GetLastError());
+    return false;
+  }
+  kept = reinterpret_cast<intptr_t>(again);
+  return true;
+}
+
+void ReleaseIdentity(intptr_t& kept) noexcept {
+  if (kept != -1) CloseHandle(reinterpret_cast<HANDLE>(kept));
+  kept = -1;
+}
+
 bool HeldPath::Hold(const char* path) {
   Release();
   if (!path || path[0] == '\0') {

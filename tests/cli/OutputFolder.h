@@ -28,6 +28,23 @@ inline std::string Times(const std::string& s, int n) {
   return out;
 }
 
+// Whether two files in folder can swap names in one step (fx::ExchangeHeld, with no file-step check set); the
+// two go again.
+inline bool FolderSwaps(const std::filesystem::path& folder) {
+  const std::filesystem::path a = folder / "swap-a", b = folder / "swap-b";
+  planted::WriteAll(a, "a");
+  planted::WriteAll(b, "b");
+  bool swaps = false;
+  {
+    fx::HeldPath heldA, heldB;
+    swaps = heldA.Hold(planted::Utf8(a).c_str()) && heldB.Hold(planted::Utf8(b).c_str()) &&
+            fx::ExchangeHeld(heldA, heldB);
+  }
+  std::filesystem::remove(a);
+  std::filesystem::remove(b);
+  return swaps;
+}
+
 class OutputFolderTest : public ::testing::Test {
  protected:
   void TearDown() override {

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cli/OutputSet.h>
@@ -12,9 +14,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -610,21 +614,6 @@ int RunAnotherWriterBeforePutBack(fx::FileStep step, const char* from, const cha
   return back || OntoRefused(step, from, to) ? EACCES : 0;
 }
 
-// Whether two files in folder can swap names in one step.
-bool FolderSwaps(const fs::path& folder) {
-  const fs::path a = folder / "swap-a", b = folder / "swap-b";
-  planted::WriteAll(a, "a");
-  planted::WriteAll(b, "b");
-#ifdef __linux__
-  const bool swaps = renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
-#else
-  const bool swaps = false;  // the framework swaps names on Linux only
-#endif
-  fs::remove(a);
-  fs::remove(b);
-  return swaps;
-}
-
 // Makes work afresh with state.bin old, and out.wav old where it existed, then opens both in set and writes
 // their new text. False, with the reason in error, when either cannot be opened.
 bool OpenTwoOutputs(const fs::path& work, bool outExisted, cli::OutputSet& set, std::string& error) {
@@ -644,7 +633,8 @@ bool OpenTwoOutputs(const fs::path& work, bool outExisted, cli::OutputSet& set, 
 // out.wav meanwhile: that run, started before each step of this one's commit and of its putting back in turn,
 // finds its output in place afterwards, whether out.wav existed before or not and whether its old file had a
 // second name or an empty place reserved for it. A target that did not exist is not taken over from a run that
-// made it first (File exists). Nothing of this run's is left: no temporary, no kept old file.
+// made it first (File exists). Nothing of this run's is left but the old out.wav, where the other run's file
+// stands over it: that stays under its kept name, which the reason names.
 TEST_F(OutputSetPosixTest, AFailedCommitUndoesNothingAnotherRunWroteAtAnyStep) {
   ASSERT_NE(std::getenv("TP_OUTPUT_WRITER"), nullptr);
   if (!FolderSwaps(dir)) GTEST_SKIP() << "the test folder's file system cannot swap two names in one step";
@@ -659,21 +649,29 @@ TEST_F(OutputSetPosixTest, AFailedCommitUndoesNothingAnotherRunWroteAtAnyStep) {
     std::string error;
     if (!OpenTwoOutputs(work, outExisted, set, error)) return "cannot open: " + error;
     if (set.Commit(error)) return std::string("committed");
-    // Why it failed, and at most that out.wav is left as the other run wrote it: nothing stuck.
-    std::string wrong;
+    // Why it failed, and at most that out.wav is left as the other run wrote it, its old file kept: nothing
+    // stuck.
+    std::string wrong, kept;
+    for (const auto& e : fs::directory_iterator(work))
+      if (fx::IsKeptName(planted::Utf8(e.path().filename()).c_str())) kept = planted::Utf8(e.path());
     const std::string failed = "cannot move the finished file into place at '";
-    const std::string overtaken = "; '" + out + "' was written by another program meanwhile and is left as it stands";
+    const std::string overtaken = "; '" + out + "' was written by another program meanwhile and is left as it stands" +
+                                  (kept.empty() ? "" : " (its old content is in '" + kept + "')");
     bool known = false;
     for (const std::string& reason : {failed + state + "': " + std::strerror(EACCES),
                                       failed + out + "': " + std::strerror(EEXIST)})
-      known = known || error == reason || error == reason + overtaken;
+      known = known || (error == reason && kept.empty()) || error == reason + overtaken;
     if (!known) wrong += "; it said: " + error;
+    if (!kept.empty() && Read(kept) != "old out") wrong += "; the kept file holds " + Read(kept);
+    if (outExisted && kept.empty() && error.find("left as it stands") != std::string::npos)
+      wrong += "; the old out.wav is gone";
     const std::string outNow = fs::exists(work / "out.wav") ? Read(out) : "(none)";
     const std::string expected = at > 0 ? "other out" : outExisted ? "old out" : "(none)";
     if (outNow != expected) wrong += "; out.wav holds " + outNow;
     if (Read(state) != "old state") wrong += "; state.bin holds " + Read(state);
     const std::string listing = planted::Listing(work);
-    if (listing != (fs::exists(work / "out.wav") ? "out.wav state.bin" : "state.bin"))
+    const std::string keptName = kept.empty() ? "" : planted::Utf8(planted::FromUtf8(kept).filename()) + " ";
+    if (listing != (fs::exists(work / "out.wav") ? "out.wav " : "") + keptName + "state.bin")
       wrong += "; the folder holds " + listing;
     if (at > 0 && !(WIFEXITED(gOther.status) && WEXITSTATUS(gOther.status) == 0))
       wrong += "; the other run did not succeed (" + std::to_string(gOther.status) + ")";
@@ -729,6 +727,140 @@ TEST_F(OutputSetPosixTest, AnotherRunsFileThatCannotGoBackIsKeptAndNamed) {
     EXPECT_EQ(planted::Listing(work), (outExisted ? "out.wav " : "") + keptName + " state.bin") << what;
   }
   gRefused.clear();
+}
+
+// Two runs on one out.wav, paced step by step through the file-step check: this process runs one, a child
+// forked for the purpose the other, each with a state file of its own that refuses its new output, so both
+// fail. A run gives way to the other before its step number pauseAt (counted from 1 over its commit and its
+// putting back), and goes on once the other gives way back or ends.
+struct Pacing {
+  int steps = 0;
+  int pauseAt = 0;         // 0: never
+  bool waitFirst = false;  // it waits before its first step too, until the other gives way
+  int give = -1, wait = -1;
+};
+Pacing gPacing;
+
+// Until the other run gives way (a byte), or has ended or let this one run to its end (no byte).
+void WaitForTheOtherRun() {
+  char c;
+  while (read(gPacing.wait, &c, 1) < 0 && errno == EINTR) continue;
+}
+
+int PacedStep(fx::FileStep step, const char* from, const char* to) {
+  ++gPacing.steps;
+  if (gPacing.steps == 1 && gPacing.waitFirst) WaitForTheOtherRun();
+  if (gPacing.steps == gPacing.pauseAt) {
+    const char c = 0;
+    if (write(gPacing.give, &c, 1) == 1) WaitForTheOtherRun();
+  }
+  if (step == fx::FileStep::Link && !gSecondNames) return EPERM;
+  return OntoRefused(step, from, to) ? EACCES : 0;
+}
+
+// One run: "<name> out" into out and "<name> state" into state; what it said ("committed" when it did).
+std::string RunOnOneTarget(const std::string& out, const std::string& state, const std::string& name) {
+  cli::OutputSet set;
+  std::string error;
+  FILE* o = set.Open(out, true, error);
+  FILE* s = o ? set.Open(state, false, error) : nullptr;
+  if (!s) return "cannot open: " + error;
+  std::fputs((name + " out").c_str(), o);
+  std::fputs((name + " state").c_str(), s);
+  return set.Commit(error) ? "committed" : error;
+}
+
+// Two runs replace one out.wav and both fail, their steps in every order that a second run some steps behind
+// the first gives: the first takes its first `a` steps (none, or all, included), the second its first `b`, then
+// the first its others, then the second. Neither removes any file but its own output: the old out.wav and the old state
+// files are all still there, and every kept name left beside out.wav is named by one of the two.
+TEST_F(OutputSetPosixTest, TwoFailedRunsOnOneTargetRemoveNoFileButTheirOwn) {
+  if (!FolderSwaps(dir)) GTEST_SKIP() << "the test folder's file system cannot swap two names in one step";
+  fx::SetFileStepCheck(&PacedStep);
+  const fs::path work = dir / "w";
+  const std::string out = planted::Utf8(work / "out.wav");
+  const std::string stateA = planted::Utf8(work / "a-state.bin"), stateB = planted::Utf8(work / "b-state.bin");
+  auto prepare = [&](bool outExisted) {
+    fs::remove_all(work);
+    fs::create_directories(work);
+    if (outExisted) planted::WriteAll(work / "out.wav", "old out");
+    planted::WriteAll(work / "a-state.bin", "old a state");
+    planted::WriteAll(work / "b-state.bin", "old b state");
+    fs::remove(dir / "b-said.txt");
+  };
+  // The two runs; what is wrong afterwards, "" when nothing is.
+  auto run = [&](bool outExisted, int a, int b) -> std::string {
+    prepare(outExisted);
+    int toA[2], toB[2];
+    if (pipe(toA) != 0) return "no pipe";
+    if (pipe(toB) != 0) {
+      close(toA[0]);
+      close(toA[1]);
+      return "no pipe";
+    }
+    gPacing = {0, a + 1, false, toB[1], toA[0]};
+    const pid_t child = fork();
+    if (child == 0) {
+      close(toA[0]);
+      close(toB[1]);
+      gPacing = {0, b + 1, true, toA[1], toB[0]};
+      gRefused = stateB;
+      planted::WriteAll(dir / "b-said.txt", RunOnOneTarget(out, stateB, "b"));
+      _exit(0);
+    }
+    close(toA[1]);
+    close(toB[0]);
+    gRefused = stateA;
+    const std::string saidA = child > 0 ? RunOnOneTarget(out, stateA, "a") : "not forked";
+    close(toB[1]);  // the other run goes on to its end
+    int status = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (child > 0 && waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) kill(child, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    close(toA[0]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the second run ended by " + std::to_string(status);
+    const std::string saidB = Read(Path("b-said.txt"));
+    std::string wrong;
+    for (const std::string* said : {&saidA, &saidB})
+      if (said->rfind("cannot move the finished file into place at '", 0) != 0) wrong += "; a run said: " + *said;
+    std::string contents;
+    for (const auto& e : fs::directory_iterator(work)) {
+      const std::string path = planted::Utf8(e.path()), name = planted::Utf8(e.path().filename());
+      contents += "[" + Read(path) + "]";
+      if (fx::IsTemporaryName(name.c_str())) wrong += "; " + name + " is left";
+      if (fx::IsKeptName(name.c_str()) && saidA.find("'" + path + "'") == std::string::npos &&
+          saidB.find("'" + path + "'") == std::string::npos)
+        wrong += "; " + name + " (" + Read(path) + ") is named by neither run";
+    }
+    for (const std::string old : {"old out", "old a state", "old b state"})
+      if ((outExisted || old != "old out") && contents.find("[" + old + "]") == std::string::npos)
+        wrong += "; [" + old + "] is gone";
+    if (Read(stateA) != "old a state" || Read(stateB) != "old b state") wrong += "; a state file was replaced";
+    if (!wrong.empty()) wrong += "; the first said: " + saidA + "; the second: " + saidB;
+    return wrong;
+  };
+  for (bool outExisted : {true, false}) {
+    for (bool secondNames : {true, false}) {
+      const std::string what = std::string(outExisted ? "out.wav old" : "out.wav new") +
+                               (secondNames ? "" : ", no second names");
+      gSecondNames = secondNames;
+      // Alone first, to learn how many steps a run takes.
+      prepare(outExisted);
+      gPacing = {};
+      gRefused = stateA;
+      ASSERT_NE(RunOnOneTarget(out, stateA, "a"), "committed") << what;
+      const int steps = gPacing.steps;
+      ASSERT_GE(steps, 3) << what;
+      for (int a = 0; a <= steps; ++a)
+        for (int b = 1; b <= steps; ++b)
+          EXPECT_EQ(run(outExisted, a, b), "")
+              << what << ", the first run's first " << a << " steps, then the second's " << b << ", of " << steps;
+    }
+  }
+  gRefused.clear();
+  gSecondNames = true;
 }
 
 }  // namespace

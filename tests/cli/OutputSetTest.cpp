@@ -3,6 +3,7 @@
 
 #include <cli/OutputSet.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -260,6 +261,228 @@ TEST_F(OutputSetTest, AKeptNameThatCannotBeRemovedIsNamedOnStandardError) {
     EXPECT_EQ(Read(kept), std::string("old ") + (target[0] == 'o' ? "out" : "state")) << kept;
   }
   EXPECT_EQ(Temporaries(), 0) << Listing();
+}
+
+// Other programs writing out.wav while a run commits it with state.bin, which refuses the new state: each
+// writes a file of its own and renames it onto out.wav (fx::WriteFileReplacing) just before the run's step
+// number at[0], and at[1] (counted from 1 over the commit and the putting back; 0: no such program).
+enum class Names { Swapped, Linked, MovedAside };  // how the file system lets a run keep the old out.wav
+struct Writers {
+  std::string out, state;
+  Names names = Names::Swapped;
+  int at[2] = {0, 0};
+  int steps = 0;
+  bool ran[2] = {false, false};
+  bool writing = false;  // one of them is writing: its own steps go unchecked
+  bool swappedIn = false;
+  std::vector<std::string> replaced;  // what they replaced: what out.wav held just before each rename
+  std::string old;                    // what out.wav held when the run gave its kept name its content
+};
+Writers gWriters;
+const char* const kOtherText[2] = {"first other", "second other"};
+
+std::string ReadIfThere(const std::string& path) {
+  return fs::exists(planted::FromUtf8(path)) ? planted::ReadAll(planted::FromUtf8(path)) : "";
+}
+
+int OtherWritersBetweenSteps(fx::FileStep step, const char* from, const char* to) {
+  Writers& w = gWriters;
+  if (w.writing) return 0;
+  if (step == fx::FileStep::Link && w.names == Names::MovedAside) return EPERM;
+  if (step == fx::FileStep::Exchange && w.names != Names::Swapped) return ENOTSUP;
+  ++w.steps;
+  for (int k = 0; k < 2; ++k) {
+    if (w.at[k] != w.steps) continue;
+    if (fs::exists(planted::FromUtf8(w.out))) w.replaced.push_back(ReadIfThere(w.out));
+    w.writing = true;
+    w.ran[k] = fx::WriteFileReplacing(w.out.c_str(), kOtherText[k], std::strlen(kOtherText[k]));
+    w.writing = false;
+  }
+  // Where names cannot be swapped, the run's rename onto out.wav replaces a file another program wrote there
+  // since the run looked at it, as the run's limits say; the old file it keeps under its kept name.
+  const std::string now = step == fx::FileStep::Replace && w.out == to ? ReadIfThere(w.out) : "";
+  if (w.names != Names::Swapped && (now == kOtherText[0] || now == kOtherText[1])) w.replaced.push_back(now);
+  // The kept name takes out.wav's file as a second name of it, moved aside, or swapped in for the new output.
+  const bool keeps = ((step == fx::FileStep::Link || step == fx::FileStep::Replace) && w.out == from) ||
+                     (step == fx::FileStep::Exchange && w.out == to && !w.swappedIn);
+  if (keeps) w.old = ReadIfThere(w.out);
+  if (step == fx::FileStep::Exchange && w.out == to) w.swappedIn = true;
+  const bool newOutput =
+      step == fx::FileStep::Exchange || (step == fx::FileStep::Replace && std::strstr(from, ".tmp-"));
+  return newOutput && w.state == to ? EACCES : 0;
+}
+
+// What a failed run says it left under a kept name, by the words just before the name; "" where it does not
+// name it that way.
+const char* const kOldContent = "its old content is in ";
+const char* const kOthersFile = "a file another program wrote there meanwhile is in ";
+const char* const kTakenFile = "the file this run took off it is in ";
+const char* const kDisplaced = "): it is in ";  // another program's file that could not be left on the target
+std::string SaidOfKept(const std::string& error, const std::string& kept) {
+  const size_t at = error.find("'" + kept + "'");
+  for (const char* words : {kOldContent, kOthersFile, kTakenFile, kDisplaced}) {
+    const size_t length = std::strlen(words);
+    if (at != std::string::npos && at >= length && error.compare(at - length, length, words) == 0) return words;
+  }
+  return "";
+}
+
+// A failed run removes no file but its own, whatever other programs write onto its target meanwhile, one or
+// two of them, before any of its steps: the old file and each of theirs are still there afterwards, but where
+// the next program replaced it, or, where names cannot be swapped, where it came between the run's look at the
+// target and its rename onto it. Whatever the run took off its target and could not put back stays under the
+// kept name, which the reason names, with what it holds: the old file, or another program's. No temporary is
+// left, and the state is as it was.
+TEST_F(OutputSetTest, AFailedRunRemovesNoFileButItsOwnWhileOthersWriteItsTarget) {
+  const std::string out = Path("out.wav"), state = Path("state.bin");
+  const bool swaps = FolderSwaps(dir);
+  fx::SetFileStepCheck(&OtherWritersBetweenSteps);
+  // The run; what is wrong afterwards, "" when nothing is.
+  auto run = [&](Names names, bool outExisted, int first, int second) -> std::string {
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    if (outExisted) Write(out, "old out");
+    Write(state, "old state");
+    gWriters = {};
+    gWriters.out = out;
+    gWriters.state = state;
+    gWriters.names = names;
+    gWriters.at[0] = first;
+    gWriters.at[1] = second;
+    std::string error;
+    {
+      cli::OutputSet set;
+      FILE* o = set.Open(out, true, error);
+      FILE* s = o ? set.Open(state, false, error) : nullptr;
+      if (!s) return "cannot open: " + error;
+      std::fputs("new out", o);
+      std::fputs("new state", s);
+      if (set.Commit(error)) return "committed";
+    }
+    std::string wrong;
+    if (error.rfind("cannot move the finished file into place at '", 0) != 0) wrong += "; it said: " + error;
+    std::vector<std::string> wanted;
+    if (outExisted) wanted.push_back("old out");
+    for (int k = 0; k < 2; ++k)
+      if (gWriters.ran[k]) wanted.push_back(kOtherText[k]);
+    for (const std::string& gone : gWriters.replaced) {
+      const auto it = std::find(wanted.begin(), wanted.end(), gone);
+      if (it != wanted.end()) wanted.erase(it);
+    }
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string path = planted::Utf8(e.path()), name = planted::Utf8(e.path().filename());
+      const std::string text = Read(path);
+      const auto it = std::find(wanted.begin(), wanted.end(), text);
+      if (it != wanted.end()) wanted.erase(it);
+      if (fx::IsTemporaryName(name.c_str())) wrong += "; " + name + " is left";
+      if (!fx::IsKeptName(name.c_str())) continue;
+      const std::string said = SaidOfKept(error, path);
+      const bool other = text == kOtherText[0] || text == kOtherText[1];
+      const bool right = said == kOldContent ? text == gWriters.old : said == kTakenFile || (!said.empty() && other);
+      if (!right) wrong += "; " + name + " holds [" + text + "], and the reason says " + (said.empty() ? "no" : said);
+    }
+    for (const std::string& lost : wanted) wrong += "; [" + lost + "] is gone";
+    if (Read(state) != "old state") wrong += "; state.bin holds " + Read(state);
+    if (!wrong.empty()) wrong += "; it said: " + error;
+    return wrong;
+  };
+  for (Names names : {Names::Swapped, Names::Linked, Names::MovedAside}) {
+    if (names == Names::Swapped && !swaps) continue;  // the other two stand for such a file system
+    for (bool outExisted : {true, false}) {
+      const std::string what = std::string(names == Names::Swapped  ? "swapped"
+                                           : names == Names::Linked ? "second names"
+                                                                    : "moved aside") +
+                               (outExisted ? ", out.wav old" : ", out.wav new");
+      // Alone first, to learn how many steps the commit and the putting back take.
+      ASSERT_EQ(run(names, outExisted, 0, 0), "") << what;
+      const int steps = gWriters.steps;
+      ASSERT_GE(steps, 3) << what;
+      for (int first = 1; first <= steps + 1; ++first) {
+        for (int second = first; second <= steps + 1; ++second)
+          EXPECT_EQ(run(names, outExisted, first, second), "")
+              << what << ", other programs before steps " << first << " and " << second << " of " << steps;
+        EXPECT_EQ(run(names, outExisted, first, 0), "") << what << ", another program before step " << first;
+      }
+    }
+  }
+}
+
+// A failed run (state.bin refuses its new output) that cannot tidy up beside out.wav says what it left: its
+// own output, which it took off out.wav and cannot remove from the kept name; or, out.wav removed by another
+// program while the run put it back and its old file refused there, that out.wav is missing and where its old
+// content is.
+struct Untidy {
+  std::string out, state;
+  bool swaps = true, removeOut = false, refuseBack = false, refuseRemove = false;
+};
+Untidy gUntidy;
+
+int LeaveUntidy(fx::FileStep step, const char* from, const char* to) {
+  const Untidy& u = gUntidy;
+  if (step == fx::FileStep::Exchange && !u.swaps) return ENOTSUP;
+  const bool kept = std::strncmp(from, (u.out + ".old-").c_str(), u.out.size() + 5) == 0;  // out.wav's
+  const bool newOutput =
+      step == fx::FileStep::Exchange || (step == fx::FileStep::Replace && std::strstr(from, ".tmp-"));
+  if (newOutput && u.state == to) {
+    if (u.removeOut) fs::remove(planted::FromUtf8(u.out));
+    return EACCES;
+  }
+  if (u.refuseBack && step == fx::FileStep::Replace && kept && u.out == to) return EACCES;
+  return u.refuseRemove && step == fx::FileStep::Remove && kept ? EACCES : 0;
+}
+
+TEST_F(OutputSetTest, WhatAFailedRunCannotTidyIsNamed) {
+  const std::string out = Path("out.wav"), state = Path("state.bin");
+  const std::string denied = std::strerror(EACCES);
+  const struct {
+    const char* what;
+    bool swaps, outExisted, removeOut, refuseBack, refuseRemove;
+    const char* said;     // what the reason says of out.wav after the state's, with "KEPT" for the kept name
+    const char* outNow;   // what out.wav holds afterwards; null: nothing is there
+    const char* keptNow;  // what the kept name holds
+  } cases[] = {
+      {"own output left, out.wav old", true, true, false, false, true,
+       "' is as it was, but this run's output could not be removed from 'KEPT' (DENIED): delete it", "old out",
+       "new out"},
+      {"own output left, out.wav new", false, false, false, false, true,
+       "' is as it was, but this run's output could not be removed from 'KEPT' (DENIED): delete it", nullptr,
+       "new out"},
+      {"out.wav removed, swapped", true, true, true, true, false,
+       "' could not be put back (DENIED): it is missing and its old content is in 'KEPT'", nullptr, "old out"},
+      {"out.wav removed, second names", false, true, true, true, false,
+       "' could not be put back (DENIED): it is missing and its old content is in 'KEPT'", nullptr, "old out"},
+  };
+  const bool swaps = FolderSwaps(dir);
+  fx::SetFileStepCheck(&LeaveUntidy);
+  for (const auto& c : cases) {
+    if (c.swaps && !swaps) continue;  // the others stand for such a file system
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    if (c.outExisted) Write(out, "old out");
+    Write(state, "old state");
+    gUntidy = {out, state, c.swaps, c.removeOut, c.refuseBack, c.refuseRemove};
+    std::string error;
+    {
+      cli::OutputSet set;
+      FILE* o = set.Open(out, true, error);
+      FILE* s = o ? set.Open(state, false, error) : nullptr;
+      ASSERT_TRUE(s) << c.what << ": " << error;
+      std::fputs("new out", o);
+      std::fputs("new state", s);
+      EXPECT_FALSE(set.Commit(error)) << c.what;
+    }
+    std::string kept;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (fx::IsKeptName(planted::Utf8(e.path().filename()).c_str())) kept = planted::Utf8(e.path());
+    ASSERT_FALSE(kept.empty()) << c.what << ": " << Listing();
+    std::string said = c.said;
+    said.replace(said.find("KEPT"), 4, kept);
+    said.replace(said.find("DENIED"), 6, denied);
+    EXPECT_EQ(error, "cannot move the finished file into place at '" + state + "': " + denied + "; '" + out + said)
+        << c.what;
+    EXPECT_EQ(Read(kept), c.keptNow) << c.what;
+    EXPECT_EQ(fs::exists(planted::FromUtf8(out)) ? Read(out) : "(none)", c.outNow ? c.outNow : "(none)") << c.what;
+    EXPECT_EQ(Read(state), "old state") << c.what;
+    EXPECT_EQ(Temporaries(), 0) << c.what << ": " << Listing();
+  }
 }
 
 #ifdef _WIN32

@@ -22,6 +22,29 @@ void AppendReserved(std::string& text, const char* part) {
   text.append(part, length < room ? length : room);
 }
 void AppendReserved(std::string& text, const std::string& part) { AppendReserved(text, part.c_str()); }
+// Appends "<what> is in '<path>'", as AppendReserved does.
+void AppendWhere(std::string& text, const char* what, const std::string& path) {
+  AppendReserved(text, what);
+  AppendReserved(text, " is in '");
+  AppendReserved(text, path);
+  AppendReserved(text, "'");
+}
+
+// What a failed run left under a target's kept name, as the reason names it ("... is in '<kept name>'"); null
+// where it left nothing there to name.
+const char* KeptText(fx::FileReplacement::Kept kept) {
+  using Kept = fx::FileReplacement::Kept;
+  switch (kept) {
+    case Kept::OldFile:
+      return "its old content";
+    case Kept::OtherFile:
+      return "a file another program wrote there meanwhile";
+    case Kept::TakenFile:
+      return "the file this run took off it";
+    default:
+      return nullptr;
+  }
+}
 
 // The identity of what target, chosen as choice, writes into: a descriptor's open file, a device or FIFO
 // named, or the file replaced.
@@ -177,8 +200,9 @@ bool OutputSet::PrepareReplacing(std::string& error) {
   return true;
 }
 
-// Puts the targets back, then says why failed could not be moved into place and what became of the targets
-// that could not be put back, into the room PrepareReplacing reserved.
+// Puts the targets back, then says why failed could not be moved into place, what became of each target not
+// put back as it was, and what stays under its kept name (a failed run removes nothing there but its own
+// output), into the room PrepareReplacing reserved.
 void OutputSet::DescribeFailure(const Output& failed, std::string& error) noexcept {
   for (auto it = mOutputs.rbegin(); it != mOutputs.rend(); ++it) it->file.PutBack();
   AppendReserved(error, "cannot move the finished file into place at '");
@@ -187,32 +211,49 @@ void OutputSet::DescribeFailure(const Output& failed, std::string& error) noexce
   AppendReserved(error, ReasonText(failed.file.Error()));
   using Stage = fx::FileReplacement::Stage;
   for (const Output& o : mOutputs) {
+    if (o.straight) continue;
     const Stage stage = o.file.GetStage();
-    if (o.straight || (stage != Stage::Stuck && stage != Stage::Overtaken && stage != Stage::Displaced)) continue;
+    const fx::FileReplacement::Kept kept = o.file.KeptHolds();
+    const char* keptText = KeptText(kept);
+    if (stage == Stage::PutBack && kept == fx::FileReplacement::Kept::OwnFile) {
+      AppendReserved(error, "; '");
+      AppendReserved(error, o.target);
+      AppendReserved(error, "' is as it was, but this run's output could not be removed from '");
+      AppendReserved(error, o.file.KeptPath());
+      AppendReserved(error, "' (");
+      AppendReserved(error, ReasonText(o.file.Error()));
+      AppendReserved(error, "): delete it");
+      continue;
+    }
+    if (stage != Stage::Stuck && stage != Stage::Overtaken && stage != Stage::Displaced) continue;
     AppendReserved(error, "; '");
     AppendReserved(error, o.target);
     if (stage == Stage::Overtaken) {
-      // Its old content went with it: another program replaced the target after this run did.
       AppendReserved(error, "' was written by another program meanwhile and is left as it stands");
+      if (keptText) {
+        AppendReserved(error, " (");
+        AppendWhere(error, keptText, o.file.KeptPath());
+        AppendReserved(error, ")");
+      }
     } else if (stage == Stage::Displaced) {
       AppendReserved(error, "' was written by another program meanwhile, and that file could not be left there (");
       AppendReserved(error, ReasonText(o.file.Error()));
-      AppendReserved(error, "): it is in '");
-      AppendReserved(error, o.file.KeptPath());
-      AppendReserved(error, "'");
-    } else if (o.file.Existed()) {
-      AppendReserved(error, "' could not be put back (");
-      AppendReserved(error, ReasonText(o.file.Error()));
-      // A temporary that still stands was never moved: the old file was only renamed aside.
-      AppendReserved(error, o.file.TempKind() == fx::PathKind::Regular
-                                ? "): it holds nothing and its old content is in '"
-                                : "): it holds the new output and its old content is in '");
-      AppendReserved(error, o.file.KeptPath());
-      AppendReserved(error, "'");
+      AppendReserved(error, "): ");
+      AppendWhere(error, "it", o.file.KeptPath());
     } else {
-      AppendReserved(error, "', which did not exist before, could not be removed (");
+      AppendReserved(error, o.file.Existed() ? "' could not be put back ("
+                                             : "', which did not exist before, could not be removed (");
       AppendReserved(error, ReasonText(o.file.Error()));
-      AppendReserved(error, "): it holds the new output");
+      AppendReserved(error, ")");
+      // Looked at again: a target stuck may hold this run's output, nothing, or what another program left.
+      const char* holds = o.file.TargetHoldsOwn()                         ? ": it holds the new output"
+                          : o.file.TargetKind() == fx::PathKind::Missing ? ": it is missing"
+                                                                         : nullptr;
+      if (holds) AppendReserved(error, holds);
+      if (keptText) {
+        AppendReserved(error, holds ? " and " : ": ");
+        AppendWhere(error, keptText, o.file.KeptPath());
+      }
     }
   }
 }

@@ -51,10 +51,12 @@ class OutputSet {
   // longer a regular file (or missing) or a move fails; then no target is left replaced: one moved already
   // is put back as it was (a target that did not exist is removed again), and should that fail too the
   // reason says which target holds what and where its old file is kept. A target that another program has
-  // written since this run moved its output there is left as it stands, and the reason says so. What went
-  // straight into a device, FIFO or descriptor stays written. Every target's folder is synced once its file is in place.
-  // A commit that succeeded but could not remove an old file's kept name, or sync a folder, says so on
-  // standard error (cli::Notice). Called once.
+  // written since this run moved its output there is left as it stands, and the reason says so. A failed
+  // commit removes no file but its own outputs: an old file that does not go back onto its target, or another
+  // program's file taken off it, stays under the target's kept name, which the reason names. What went
+  // straight into a device, FIFO or descriptor stays written. Every target's folder is synced once its file is
+  // in place. A commit that succeeded but could not remove an old file's kept name, or sync a folder, says so
+  // on standard error (cli::Notice). Called once.
   bool Commit(std::string& error);
 
  private:
