@@ -18,7 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -629,6 +628,19 @@ bool OpenTwoOutputs(const fs::path& work, bool outExisted, cli::OutputSet& set, 
   return true;
 }
 
+// The targets the other-writer tests run against: out.wav there before or new, and its old file kept by a
+// second name or (as where a file system has none) by an empty place reserved for it.
+struct TargetCase {
+  bool outExisted, secondNames;
+  const char* what;
+};
+constexpr TargetCase kTargetCases[] = {
+    {true, true, "out.wav old"},
+    {true, false, "out.wav old, no second names"},
+    {false, true, "out.wav new"},
+    {false, false, "out.wav new, no second names"},
+};
+
 // A run whose commit fails (its state cannot be moved into place) undoes nothing that another run wrote to its
 // out.wav meanwhile: that run, started before each step of this one's commit and of its putting back in turn,
 // finds its output in place afterwards, whether out.wav existed before or not and whether its old file had a
@@ -677,18 +689,16 @@ TEST_F(OutputSetPosixTest, AFailedCommitUndoesNothingAnotherRunWroteAtAnyStep) {
       wrong += "; the other run did not succeed (" + std::to_string(gOther.status) + ")";
     return wrong;
   };
-  for (bool outExisted : {true, false}) {
-    for (bool secondNames : {true, false}) {
-      const std::string what = std::string(outExisted ? "out.wav old" : "out.wav new") +
-                               (secondNames ? "" : ", no second names");
-      gSecondNames = secondNames;
-      // Alone first, to learn how many steps the commit and the putting back take.
-      ASSERT_EQ(run(outExisted, 0), "") << what;
-      const int steps = gOther.steps;
-      ASSERT_GE(steps, 3) << what;
-      for (int at = 1; at <= steps; ++at)
-        EXPECT_EQ(run(outExisted, at), "") << what << ", the other run before step " << at << " of " << steps;
-    }
+  for (const TargetCase& c : kTargetCases) {
+    const bool outExisted = c.outExisted;
+    const std::string what = c.what;
+    gSecondNames = c.secondNames;
+    // Alone first, to learn how many steps the commit and the putting back take.
+    ASSERT_EQ(run(outExisted, 0), "") << what;
+    const int steps = gOther.steps;
+    ASSERT_GE(steps, 3) << what;
+    for (int at = 1; at <= steps; ++at)
+      EXPECT_EQ(run(outExisted, at), "") << what << ", the other run before step " << at << " of " << steps;
   }
   gRefused.clear();
   gSecondNames = true;
@@ -814,10 +824,10 @@ TEST_F(OutputSetPosixTest, TwoFailedRunsOnOneTargetRemoveNoFileButTheirOwn) {
     const std::string saidA = child > 0 ? RunOnOneTarget(out, stateA, "a") : "not forked";
     close(toB[1]);  // the other run goes on to its end
     int status = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (child > 0 && waitpid(child, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) kill(child, SIGKILL);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A second run that hangs is killed after a minute and counted as wrong.
+    if (child > 0 && !WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(60))) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
     }
     close(toA[0]);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the second run ended by " + std::to_string(status);
@@ -841,23 +851,21 @@ TEST_F(OutputSetPosixTest, TwoFailedRunsOnOneTargetRemoveNoFileButTheirOwn) {
     if (!wrong.empty()) wrong += "; the first said: " + saidA + "; the second: " + saidB;
     return wrong;
   };
-  for (bool outExisted : {true, false}) {
-    for (bool secondNames : {true, false}) {
-      const std::string what = std::string(outExisted ? "out.wav old" : "out.wav new") +
-                               (secondNames ? "" : ", no second names");
-      gSecondNames = secondNames;
-      // Alone first, to learn how many steps a run takes.
-      prepare(outExisted);
-      gPacing = {};
-      gRefused = stateA;
-      ASSERT_NE(RunOnOneTarget(out, stateA, "a"), "committed") << what;
-      const int steps = gPacing.steps;
-      ASSERT_GE(steps, 3) << what;
-      for (int a = 0; a <= steps; ++a)
-        for (int b = 1; b <= steps; ++b)
-          EXPECT_EQ(run(outExisted, a, b), "")
-              << what << ", the first run's first " << a << " steps, then the second's " << b << ", of " << steps;
-    }
+  for (const TargetCase& c : kTargetCases) {
+    const bool outExisted = c.outExisted;
+    const std::string what = c.what;
+    gSecondNames = c.secondNames;
+    // Alone first, to learn how many steps a run takes.
+    prepare(outExisted);
+    gPacing = {};
+    gRefused = stateA;
+    ASSERT_NE(RunOnOneTarget(out, stateA, "a"), "committed") << what;
+    const int steps = gPacing.steps;
+    ASSERT_GE(steps, 3) << what;
+    for (int a = 0; a <= steps; ++a)
+      for (int b = 1; b <= steps; ++b)
+        EXPECT_EQ(run(outExisted, a, b), "")
+            << what << ", the first run's first " << a << " steps, then the second's " << b << ", of " << steps;
   }
   gRefused.clear();
   gSecondNames = true;
