@@ -194,12 +194,14 @@ bool MoveHeld(const HeldPath& from, const HeldPath& to, bool noReplace) noexcept
 // file-step check below applies (step Exchange).
 bool ExchangeHeld(const HeldPath& from, const HeldPath& to) noexcept;
 
-// For tests only: a check called before each rename of MoveHeld (step Replace: from is renamed over to), each
-// swap of ExchangeHeld (step Exchange: from's file goes to to, to's to from), each link of LinkKeptBeside (step
-// Link: to becomes a second name of from) and each removal by HeldPath::Remove (step Remove: from is removed;
-// to is empty). A nonzero result makes that step fail with it as errno, touching nothing (ENOTSUP from step
-// Exchange: as on a file system that cannot swap). Null: no check.
-enum class FileStep { Replace, Link, Remove, Exchange };
+// For tests only: a check called before each rename of MoveHeld (step Replace: from is renamed over whatever
+// stands at to; step Move, with noReplace: from is renamed to to only where nothing stands there, so a file
+// another program puts at to meanwhile makes it fail rather than go), each swap of ExchangeHeld (step Exchange:
+// from's file goes to to, to's to from), each link of LinkKeptBeside (step Link: to becomes a second name of
+// from) and each removal by HeldPath::Remove (step Remove: from is removed; to is empty). A nonzero result makes
+// that step fail with it as errno, touching nothing (ENOTSUP from step Exchange: as on a file system that cannot
+// swap). Null: no check.
+enum class FileStep { Replace, Move, Link, Remove, Exchange };
 using FileStepCheck = int (*)(FileStep step, const char* from, const char* to);
 void SetFileStepCheck(FileStepCheck check);
 

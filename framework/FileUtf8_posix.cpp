@@ -321,7 +321,8 @@ bool MoveHeld(const HeldPath& from, const HeldPath& to, bool noReplace) noexcept
   // Should something be planted at the target between this look and the rename, the rename replaces the
   // name itself: it never writes through a link or into a FIFO or device.
   if (!MayRenameOnto(to.Kind(), noReplace)) return false;
-  if (StepRefused(FileStep::Replace, from.mPath.c_str(), to.mPath.c_str())) return false;
+  if (StepRefused(noReplace ? FileStep::Move : FileStep::Replace, from.mPath.c_str(), to.mPath.c_str()))
+    return false;
   const char* fromName = from.mNative.c_str();
   const char* toName = to.mNative.c_str();
   if (!noReplace) return renameat(from.mFolder, fromName, to.mFolder, toName) == 0;

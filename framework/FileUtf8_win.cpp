@@ -429,7 +429,8 @@ bool MoveHeld(const HeldPath& from, const HeldPath& to, bool noReplace) noexcept
     return false;
   }
   if (!MayRenameOnto(to.Kind(), noReplace)) return false;
-  if (StepRefused(FileStep::Replace, from.mPath.c_str(), to.mPath.c_str())) return false;
+  if (StepRefused(noReplace ? FileStep::Move : FileStep::Replace, from.mPath.c_str(), to.mPath.c_str()))
+    return false;
   const wchar_t* source = NativeWide(from.mNative);
   // A read-only file stays where it is: moved aside, it would let the file it was meant to keep be replaced,
   // which Windows itself refuses.

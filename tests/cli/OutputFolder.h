@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -26,6 +27,14 @@ inline std::string Times(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
   return out;
+}
+
+// Whether a file step renames: over whatever stands at its target (Replace), or only where nothing does (Move).
+inline bool Renames(fx::FileStep step) { return step == fx::FileStep::Replace || step == fx::FileStep::Move; }
+
+// Whether a file step moves a run's new output towards its target: a swap, or a rename of its temporary.
+inline bool MovesNewOutput(fx::FileStep step, const char* from) {
+  return step == fx::FileStep::Exchange || (Renames(step) && std::strstr(from, ".tmp-"));
 }
 
 // Whether two files in folder can swap names in one step (fx::ExchangeHeld, with no file-step check set); the

@@ -594,8 +594,7 @@ void RunTheOtherWriter() {
 
 // Every move of the new output onto the refused target fails; the old file's going back there does not.
 bool OntoRefused(fx::FileStep step, const char* from, const char* to) {
-  const bool newOutput =
-      step == fx::FileStep::Exchange || (step == fx::FileStep::Replace && std::strstr(from, ".tmp-"));
+  const bool newOutput = MovesNewOutput(step, from);
   return newOutput && gRefused == to;
 }
 
@@ -640,6 +639,41 @@ constexpr TargetCase kTargetCases[] = {
     {false, true, "out.wav new"},
     {false, false, "out.wav new, no second names"},
 };
+
+// A standard descriptor the caller left closed stays closed for the tool: none of the tool's own descriptors
+// takes its number, so a target naming it is refused as not open, nothing the tool writes goes into another of
+// its files, and what it prints there fails as it would on the closed descriptor, saying so. Its outputs stand.
+TEST_F(OutputSetPosixTest, AStandardDescriptorTheCallerClosedStaysClosed) {
+  ASSERT_NE(std::getenv("TP_OUTPUT_WRITER"), nullptr);
+  const std::string writer = std::getenv("TP_OUTPUT_WRITER");
+  const std::string closedOut =
+      "cli_output_writer: cannot write the standard output: it is closed (" + std::string(std::strerror(EBADF)) +
+      "); the outputs are written\n";
+  const struct {
+    const char* redirections;
+    const char* target;  // in the test's folder unless a path
+    int status;
+    std::string err;
+    const char* written;  // what out.txt holds afterwards; null: nothing is there
+  } cases[] = {
+      {">&-", "out.txt", 1, closedOut, "new"},
+      {"<&- >&-", "out.txt", 1, closedOut, "new"},
+      {">&-", "/dev/stdout", 1, "cli_output_writer: cannot write '/dev/stdout': descriptor 1 is not open\n", nullptr},
+      {"<&-", "/dev/fd/0", 1, "cli_output_writer: cannot write '/dev/fd/0': descriptor 0 is not open\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir / "out.txt");
+    const std::string target = c.target[0] == '/' ? c.target : Path(c.target);
+    const CommandResult r = RunCommand("'" + writer + "' new '" + target + "' " + c.redirections, Path("err.txt"));
+    const std::string what = std::string(c.redirections) + " " + c.target;
+    EXPECT_EQ(r.status, c.status) << what << ": " << r.err;
+    EXPECT_EQ(r.err, c.err) << what;
+    EXPECT_EQ(fs::exists(dir / "out.txt") ? Read(Path("out.txt")) : "(none)", c.written ? c.written : "(none)")
+        << what;
+    EXPECT_EQ(Temporaries(), 0) << what << ": " << Listing();
+    fs::remove(dir / "err.txt");
+  }
+}
 
 // A run whose commit fails (its state cannot be moved into place) undoes nothing that another run wrote to its
 // out.wav meanwhile: that run, started before each step of this one's commit and of its putting back in turn,

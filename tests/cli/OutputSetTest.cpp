@@ -298,17 +298,17 @@ int OtherWritersBetweenSteps(fx::FileStep step, const char* from, const char* to
     w.ran[k] = fx::WriteFileReplacing(w.out.c_str(), kOtherText[k], std::strlen(kOtherText[k]));
     w.writing = false;
   }
-  // Where names cannot be swapped, the run's rename onto out.wav replaces a file another program wrote there
-  // since the run looked at it, as the run's limits say; the old file it keeps under its kept name.
+  // Where names cannot be swapped, the run's rename over out.wav replaces a file another program wrote there
+  // since the run looked at it, as the run's limits say; the old file it keeps under its kept name. A move made
+  // only where nothing stands (Move) fails on such a file instead: it loses none.
   const std::string now = step == fx::FileStep::Replace && w.out == to ? ReadIfThere(w.out) : "";
   if (w.names != Names::Swapped && (now == kOtherText[0] || now == kOtherText[1])) w.replaced.push_back(now);
   // The kept name takes out.wav's file as a second name of it, moved aside, or swapped in for the new output.
-  const bool keeps = ((step == fx::FileStep::Link || step == fx::FileStep::Replace) && w.out == from) ||
+  const bool keeps = ((step == fx::FileStep::Link || Renames(step)) && w.out == from) ||
                      (step == fx::FileStep::Exchange && w.out == to && !w.swappedIn);
   if (keeps) w.old = ReadIfThere(w.out);
   if (step == fx::FileStep::Exchange && w.out == to) w.swappedIn = true;
-  const bool newOutput =
-      step == fx::FileStep::Exchange || (step == fx::FileStep::Replace && std::strstr(from, ".tmp-"));
+  const bool newOutput = MovesNewOutput(step, from);
   return newOutput && w.state == to ? EACCES : 0;
 }
 
@@ -331,8 +331,9 @@ std::string SaidOfKept(const std::string& error, const std::string& kept) {
 // two of them, before any of its steps: the old file and each of theirs are still there afterwards, but where
 // the next program replaced it, or, where names cannot be swapped, where it came between the run's look at the
 // target and its rename onto it. Whatever the run took off its target and could not put back stays under the
-// kept name, which the reason names, with what it holds: the old file, or another program's. No temporary is
-// left, and the state is as it was.
+// kept name, which the reason names, with what it holds: the old file, or another program's. out.wav holds the
+// last of those files written there, never the run's own output. No temporary is left, and the state is as it
+// was.
 TEST_F(OutputSetTest, AFailedRunRemovesNoFileButItsOwnWhileOthersWriteItsTarget) {
   const std::string out = Path("out.wav"), state = Path("state.bin");
   const bool swaps = FolderSwaps(dir);
@@ -360,17 +361,21 @@ TEST_F(OutputSetTest, AFailedRunRemovesNoFileButItsOwnWhileOthersWriteItsTarget)
     }
     std::string wrong;
     if (error.rfind("cannot move the finished file into place at '", 0) != 0) wrong += "; it said: " + error;
-    std::vector<std::string> wanted;
+    std::vector<std::string> wanted;  // in the order they were written
     if (outExisted) wanted.push_back("old out");
     for (int k = 0; k < 2; ++k)
       if (gWriters.ran[k]) wanted.push_back(kOtherText[k]);
+    const std::vector<std::string> written = wanted;
     for (const std::string& gone : gWriters.replaced) {
       const auto it = std::find(wanted.begin(), wanted.end(), gone);
       if (it != wanted.end()) wanted.erase(it);
     }
+    std::vector<std::string> stand;         // what every file in the folder holds
+    std::vector<std::string> keptAsOthers;  // what kept names hold that the reason says another program wrote
     for (const auto& e : fs::directory_iterator(dir)) {
       const std::string path = planted::Utf8(e.path()), name = planted::Utf8(e.path().filename());
       const std::string text = Read(path);
+      stand.push_back(text);
       const auto it = std::find(wanted.begin(), wanted.end(), text);
       if (it != wanted.end()) wanted.erase(it);
       if (fx::IsTemporaryName(name.c_str())) wrong += "; " + name + " is left";
@@ -379,8 +384,22 @@ TEST_F(OutputSetTest, AFailedRunRemovesNoFileButItsOwnWhileOthersWriteItsTarget)
       const bool other = text == kOtherText[0] || text == kOtherText[1];
       const bool right = said == kOldContent ? text == gWriters.old : said == kTakenFile || (!said.empty() && other);
       if (!right) wrong += "; " + name + " holds [" + text + "], and the reason says " + (said.empty() ? "no" : said);
+      if (right && said != kOldContent) keptAsOthers.push_back(text);
     }
     for (const std::string& lost : wanted) wrong += "; [" + lost + "] is gone";
+    // What out.wav should hold: the last file written there by anyone but the run that still stands somewhere
+    // (one may be gone, as said above); nothing where there is none.
+    std::string latest;
+    for (const std::string& text : written)
+      if (std::find(stand.begin(), stand.end(), text) != stand.end()) latest = text;
+    // A file another program renamed onto out.wav between the two swaps of the putting back cannot go back
+    // there: it stays under the kept name, named, and out.wav holds what the run put back.
+    const bool outThere = fs::exists(planted::FromUtf8(out));
+    const std::string outNow = outThere ? Read(out) : "";
+    const bool latestKept = std::find(keptAsOthers.begin(), keptAsOthers.end(), latest) != keptAsOthers.end();
+    if (latest.empty() ? outThere : outNow != latest && !(latestKept && outThere && outNow != "new out"))
+      wrong += "; out.wav " + (outThere ? "holds [" + outNow + "]" : std::string("is missing")) + ", not " +
+               (latest.empty() ? std::string("missing") : "[" + latest + "]");
     if (Read(state) != "old state") wrong += "; state.bin holds " + Read(state);
     if (!wrong.empty()) wrong += "; it said: " + error;
     return wrong;
@@ -420,13 +439,12 @@ int LeaveUntidy(fx::FileStep step, const char* from, const char* to) {
   const Untidy& u = gUntidy;
   if (step == fx::FileStep::Exchange && !u.swaps) return ENOTSUP;
   const bool kept = std::strncmp(from, (u.out + ".old-").c_str(), u.out.size() + 5) == 0;  // out.wav's
-  const bool newOutput =
-      step == fx::FileStep::Exchange || (step == fx::FileStep::Replace && std::strstr(from, ".tmp-"));
+  const bool newOutput = MovesNewOutput(step, from);
   if (newOutput && u.state == to) {
     if (u.removeOut) fs::remove(planted::FromUtf8(u.out));
     return EACCES;
   }
-  if (u.refuseBack && step == fx::FileStep::Replace && kept && u.out == to) return EACCES;
+  if (u.refuseBack && Renames(step) && kept && u.out == to) return EACCES;
   return u.refuseRemove && step == fx::FileStep::Remove && kept ? EACCES : 0;
 }
 

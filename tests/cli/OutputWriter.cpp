@@ -1,5 +1,6 @@
 // A writer of the tests' own: writes TEXT into every TARGET, all or none, as the command-line tools write
-// their outputs. Exit 0, or 1 with the reason on standard error (2 for a bad command line).
+// their outputs, then says so on standard output, as they print their summary. Exit 0, or 1 with the reason on
+// standard error (2 for a bad command line).
 #include <cli/OutputSet.h>
 #include <cli/Tool.h>
 
@@ -19,6 +20,8 @@ int Run(int argc, char** argv) {
     std::fputs(argv[1], f);
   }
   if (!outputs.Commit(error)) throw std::runtime_error(error);
+  cli::OutputsWritten();
+  std::printf("wrote %d outputs\n", argc - 2);
   return 0;
 }
 

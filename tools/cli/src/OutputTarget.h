@@ -34,6 +34,13 @@ bool NamesOwnDescriptor(const std::string& target, int& descriptor);
 void NoteCallersDescriptors();
 void ForgetCallersDescriptors();
 
+// Keeps the standard descriptors (0, 1, 2) that the caller left closed from being taken by the tool's own (its
+// signal descriptor, an input, a temporary), which would then get what the tool reads or writes there: each
+// gets /dev/null opened the wrong way round, so that reading standard input or writing standard output or
+// error fails as on a closed descriptor (EBADF), and none of them counts as the caller's (called after
+// NoteCallersDescriptors). Which were closed, a bit each (1 << number). Windows: nothing to do, 0.
+unsigned HoldClosedStandardDescriptors();
+
 // The platform's part of ChooseTarget: false with a one-line reason for a target too long for the system to take
 // (POSIX: a path of PATH_MAX bytes or more, which the file calls would otherwise reach through its folder;
 // Windows: a name of more than 255 UTF-16 units, which would fail only once the output was finished).

@@ -260,6 +260,22 @@ void ForgetCallersDescriptors() {
   gCallersNoted = false;
 }
 
+unsigned HoldClosedStandardDescriptors() {
+  unsigned closed = 0;
+  for (int number = 0; number <= 2; ++number) {
+    if (fcntl(number, F_GETFD) >= 0 || errno != EBADF) continue;
+    closed |= 1u << number;
+    // The lowest free number is taken, and every lower one is open by now. Where /dev/null cannot be opened
+    // (a confined root without /dev) the number stays free.
+    const int fd = open("/dev/null", (number == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+    if (fd >= 0 && fd != number) {
+      dup2(fd, number);
+      close(fd);
+    }
+  }
+  return closed;
+}
+
 bool NamesOwnDescriptor(const std::string& target, int& descriptor) {
   const std::vector<std::string> folders = OwnDescriptorFolders();
   // The path is followed one link at a time, as the system follows it, up to as many links as Linux takes,

@@ -21,6 +21,7 @@ bool ChooseOtherTarget(const std::string& target, TargetChoice&, std::string& er
 bool NamesOwnDescriptor(const std::string&, int&) { return false; }
 void NoteCallersDescriptors() {}
 void ForgetCallersDescriptors() {}
+unsigned HoldClosedStandardDescriptors() { return 0; }
 bool IdentifyDescriptor(int, TargetIdentity&) { return false; }
 FILE* OpenDescriptor(const std::string& target, int, bool, std::string& error) {
   error = "cannot write '" + target + "': it is not a regular file";

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "cli/Interruptions.h"
 #include "cli/StandardOutput.h"
 #include "CommandLineText.h"
+#include "Interruption.h"
 #include "OutputTarget.h"
 
 namespace cli {
@@ -44,13 +46,22 @@ void OutputsWritten() { gOutputsWritten = true; }
 int RunTool(const char* tool, int argc, char** argv, int (*run)(int, char**), const char* usage) {
   int status = 1;
   gTool = tool ? tool : "";
+  bool outClosed = false;
   // Until the last line is printed, the reasons and the summary included.
-  const detail::Utf8Console console;
+  std::optional<detail::Utf8Console> console;
   try {
-    // Before the tool opens a descriptor of its own: a target naming one means the caller's.
+    // Before the tool opens a descriptor of its own: a target naming one means the caller's, and none of its
+    // own may take a standard one's number.
     detail::NoteCallersDescriptors();
+    outClosed = detail::HoldClosedStandardDescriptors() & 2u;
     // Then, before a module is loaded or a thread started: every thread made later inherits the blocking.
     TakeInterruptions();
+    // Only then is the console changed (Windows: its code page, which it shares with the shell), and as one
+    // step: an interruption that comes meanwhile waits, and then puts it back.
+    {
+      const detail::InterruptionsHeld held;
+      console.emplace();
+    }
     detail::Utf8Arguments arguments(argc, argv);
     status = run(arguments.Count(), arguments.Vector());
   } catch (const UsageError& e) {
@@ -65,7 +76,7 @@ int RunTool(const char* tool, int argc, char** argv, int (*run)(int, char**), co
     Report(tool, "an unexpected failure", " after the outputs were written");
   }
   // The summary is part of the result: a standard output that could not take it fails the run.
-  return FinishStandardOutput(tool, status, gOutputsWritten);
+  return FinishStandardOutput(tool, status, gOutputsWritten, outClosed);
 }
 
 }  // namespace cli

@@ -23,8 +23,10 @@ struct UsageError {
 std::string OptionValue(int argc, char** argv, int& at, const char* what, OptionNames options);
 
 // Notes the descriptors the caller started the tool with (an output named /dev/fd/N is written only into one
-// of those, see OutputSet.h), calls TakeInterruptions, then run(argc, argv), and returns run's status passed
-// through FinishStandardOutput. run is given the arguments in UTF-8: on POSIX argv as it is; on Windows the
+// of those, see OutputSet.h), keeps the standard ones the caller left closed from being taken by the tool's
+// own (writing a closed standard output fails as it would, "it is closed (Bad file descriptor)"), calls
+// TakeInterruptions, then run(argc, argv), and returns run's status passed through FinishStandardOutput. run
+// is given the arguments in UTF-8: on POSIX argv as it is; on Windows the
 // command line as the system holds it, in UTF-16, converted (the ANSI argv main gets there loses what its code
 // page lacks); an argument that is no Unicode text there is a usage error. What the tool prints into a console
 // shows there as UTF-8 (Windows: the console's output code page is UTF-8 while RunTool runs, and what goes to
