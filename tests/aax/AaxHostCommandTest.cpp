@@ -75,6 +75,39 @@ TEST(AaxHostCommand, AStandardOutputThatTakesNothingFailsTheRun) {
   }
 }
 
+// A WAV on standard output, by any name of it or through another descriptor of its pipe, is all the stream
+// holds: the report goes to standard error, where it used to be mixed into the WAV. The stream is byte for byte
+// the render into a named file. Standard error on the same pipe would take the reasons and assertions printed
+// there: refused with exit status 2, and the stream holds only the reason and the usage.
+TEST(AaxHostCommand, AWavOnStandardOutputIsAllTheStreamHolds) {
+  const std::string named = (WorkDir() / "named.wav").string(), link = (WorkDir() / "stdout-link").string();
+  const Result reference = Host("--seconds 0.2 --out " + named);
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const std::string wav = FileText(named);
+  fs::remove(link);
+  fs::create_symlink("/dev/stdout", link);
+  const struct {
+    std::string out, redirections;
+  } cases[] = {{"/dev/stdout", ""}, {"/dev/fd/1", ""}, {link, ""}, {"/dev/fd/3", "3>&1"}};
+  for (const auto& c : cases) {
+    const std::string args = "--seconds 0.2 --out " + c.out + " " + c.redirections;
+    const Result r = Host(args);
+    ASSERT_EQ(r.status, 0) << args << ": " << r.err;
+    EXPECT_TRUE(r.out == wav) << args;  // compared, not printed: it is a WAV
+    EXPECT_EQ(r.err.rfind("module: ", 0), 0u) << args << ": " << r.err;
+    EXPECT_NE(r.err.find("\nwrote " + c.out + "\naax-host: ok\n"), std::string::npos) << args << ": " << r.err;
+    // Standard error onto the pipe as well; the braces keep it there past the test's own redirection of it.
+    const Result refused = Host(args + " 2>&1; }", "{");
+    EXPECT_EQ(refused.status, 2) << args;
+    EXPECT_EQ(refused.out.rfind("aax-host: '" + c.out +
+                                    "' is the standard error too: its messages would go into the WAV\nusage: aax-host",
+                                0),
+              0u)
+        << args << ": " << refused.out;
+  }
+  EXPECT_EQ(Temporaries(), 0);
+}
+
 // An option given an empty value, and an empty bundle, are bad options: exit 2 naming them, before anything is
 // loaded or written, where an empty --out used to be taken as not given. So is another option in a value's
 // place, which used to be taken as the output's name.

@@ -496,8 +496,9 @@ TEST(RenderTool, DevicesAndLinksAsTargets) {
 // A target that names one of the tool's own descriptors (standard output or error, /dev/fd/N, a link there) is
 // written into it as the shell opened it, never replaced: into a log opened with >>, after the lines it held
 // and before the summary printed after it. A WAV, which goes back to finish its header, cannot go into a
-// descriptor that appends, but goes into one opened with >, the summary after it. A descriptor open only for
-// reading is refused, and so is a target that is the log by its own name besides; nothing is written then.
+// descriptor that appends (AudioOnStandardOutputIsAllTheStreamHolds has it go into one opened with >). A
+// descriptor open only for reading is refused, and so is a target that is the log by its own name besides;
+// nothing is written then.
 TEST(RenderTool, ATargetNamingTheToolsOwnDescriptorIsWrittenIntoIt) {
   const std::string in = WriteInput("fd-in.wav", TestAudio(44100, 1, 0.3));
   const std::string log = (WorkDir() / "fd-log.txt").string(), out = (WorkDir() / "fd-out.wav").string();
@@ -510,7 +511,7 @@ TEST(RenderTool, ATargetNamingTheToolsOwnDescriptorIsWrittenIntoIt) {
   const std::string state = planted::ReadAll(ref);
   ASSERT_FALSE(state.empty());
   const std::string earlier = "EARLIER LINE\n";
-  enum Log { kStateThenSummary, kState, kWavThenSummary, kAsBefore };
+  enum Log { kStateThenSummary, kState, kAsBefore };
   const struct {
     std::string args, redirections;
     int status;
@@ -523,7 +524,6 @@ TEST(RenderTool, ATargetNamingTheToolsOwnDescriptorIsWrittenIntoIt) {
       {"--out " + out + " --state-out " + link, ">>" + log, 0, kStateThenSummary, ""},
       {"--out " + out + " --state-out /dev/stderr", "2>>" + log, 0, kState, ""},
       {"--out " + out + " --state-out /dev/fd/3", "3>>" + log, 0, kState, ""},
-      {"--out " + link, ">" + log, 0, kWavThenSummary, ""},
       {"--out " + link + " --state-out " + ref, ">>" + log, 1, kAsBefore, "descriptor 1 is open to append (>>)"},
       {"--out " + out + " --state-out /dev/stdin", "<" + log, 1, kAsBefore, "descriptor 0 is open for reading only"},
       {"--out " + log + " --state-out /dev/stdout", ">>" + log, 2, kAsBefore, "are one file"},
@@ -552,19 +552,10 @@ TEST(RenderTool, ATargetNamingTheToolsOwnDescriptorIsWrittenIntoIt) {
     }
     // The summary follows what went into the descriptor, in the log or on standard output.
     std::string summary = r.out;
-    if (c.log == kWavThenSummary) {
-      // The WAV from the start, its header finished; its RIFF chunk's size tells where the summary begins.
-      EXPECT_EQ(FramesOf(log), static_cast<long>(0.3 * 44100)) << what;
-      ASSERT_EQ(written.rfind("RIFF", 0), 0u) << what;
-      uint32_t riff = 0;
-      for (int i = 7; i >= 4; --i) riff = riff << 8 | static_cast<unsigned char>(written[size_t(i)]);
-      summary = written.substr(std::min(written.size(), size_t(riff) + 8));
-    } else {
-      ASSERT_EQ(written.substr(0, earlier.size() + state.size()), earlier + state) << what;
-      if (c.log == kStateThenSummary) summary = written.substr(earlier.size() + state.size());
-      else EXPECT_EQ(written.size(), earlier.size() + state.size()) << what;
-      EXPECT_EQ(FramesOf(out), static_cast<long>(0.3 * 44100)) << what;
-    }
+    ASSERT_EQ(written.substr(0, earlier.size() + state.size()), earlier + state) << what;
+    if (c.log == kStateThenSummary) summary = written.substr(earlier.size() + state.size());
+    else EXPECT_EQ(written.size(), earlier.size() + state.size()) << what;
+    EXPECT_EQ(FramesOf(out), static_cast<long>(0.3 * 44100)) << what;
     const auto j = nlohmann::json::parse(summary, nullptr, false);
     EXPECT_TRUE(j.is_object()) << what << ": " << summary;
   }
@@ -603,6 +594,162 @@ TEST(RenderTool, ADescriptorTheCallerLeftClosedIsRefused) {
       fs::remove(out);
       fs::remove(state);
     }
+  }
+}
+
+// Runs the tool with the shell's redirections after it, taken in the shell's order; what it prints on standard
+// error is read back. prefix goes just before it (a command that runs it).
+Result RenderRedirected(const std::string& args, const std::string& redirections, const std::string& prefix = "") {
+  const char* tool = std::getenv("TARNEL_RENDER");
+  EXPECT_NE(tool, nullptr);
+  return RunCommand("{ " + prefix + "timeout 300 " + std::string(tool ? tool : "false") + " " + args + " " +
+                        redirections + "; }",
+                    (WorkDir() / "stderr.txt").string());
+}
+
+// Audio on standard output, by any name of it or through another descriptor of its file, is all the stream
+// holds: the summary, text or JSON, goes to standard error, where it used to follow the audio into the file (a
+// WAV with text after it, exit 0). The stream is byte for byte the render into a named file. An output that is
+// standard error's file too would take the messages printed there: refused with exit status 2, and the stream
+// holds only the reason.
+TEST(RenderTool, AudioOnStandardOutputIsAllTheStreamHolds) {
+  const fs::path folder = WorkDir() / "standard-output";
+  fs::create_directories(folder);
+  const std::string in = WriteInput("so-in.wav", TestAudio(44100, 2, 0.3));
+  const std::string named = (folder / "named.wav").string(), stream = (folder / "stream.bin").string();
+  const Result reference = Render("--direct --in " + in + " --out " + named);
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const std::string audio = planted::ReadAll(named);
+  // Links named as WAVs: the tool tells the format by the name.
+  auto link = [&](const char* name, const std::string& to) {
+    fs::create_symlink(to, Fresh(folder / name));
+    return (folder / name).string();
+  };
+  const std::string toStdout = link("stdout.wav", "/dev/stdout");
+  const struct {
+    std::string out, redirections;
+  } cases[] = {
+      {toStdout, ""},
+      {link("fd1.wav", "/dev/fd/1"), ""},
+      {link("link.wav", toStdout), ""},
+      {link("fd3.wav", "/dev/fd/3"), "3>&1"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string form : {"", "--json"}) {
+      const std::string what = c.out + " " + c.redirections + " " + form;
+      const Result r = RenderRedirected("--direct --in " + in + " --out " + c.out + " " + form,
+                                        ">" + stream + " " + c.redirections);
+      ASSERT_EQ(r.status, 0) << what << ": " << r.err;
+      EXPECT_TRUE(planted::ReadAll(stream) == audio) << what;  // compared, not printed: it is a WAV
+      if (form.empty()) {
+        EXPECT_EQ(r.err.rfind("input:            " + in, 0), 0u) << what << ": " << r.err;
+        EXPECT_NE(r.err.find("\noutput:           " + c.out + " ("), std::string::npos) << what << ": " << r.err;
+      } else {
+        const auto j = nlohmann::json::parse(r.err, nullptr, false);
+        ASSERT_TRUE(j.is_object()) << what << ": " << r.err;
+        EXPECT_EQ(j["output"], c.out) << what;
+      }
+    }
+    const Result refused =
+        RenderRedirected("--direct --in " + in + " --out " + c.out, ">" + stream + " " + c.redirections + " 2>&1");
+    EXPECT_EQ(refused.status, 2) << c.out << " " << c.redirections;
+    EXPECT_EQ(planted::ReadAll(stream),
+              "tarnel-render: '" + c.out + "' is the standard error too: its messages would go into the audio\n");
+  }
+  EXPECT_TRUE(TemporariesIn(folder).empty());
+}
+
+// An output written straight into a file the render reads (a descriptor the shell opened on it, by any name)
+// would change it while it is read: the float writer overtakes the 16-bit reader and the plug-in renders its
+// own output, or the state goes over the start of the input. Refused before anything is written, with exit
+// status 2 naming the input, for --out and --state-out alike, and for --state-in as an input: every file stays
+// as it was. Named by its path, the input's own file is an output like any other: replaced through a
+// temporary once the input was read.
+TEST(RenderTool, AnOutputWrittenStraightIntoAnInputIsRefused) {
+  const fs::path folder = WorkDir() / "into-input";
+  fs::create_directories(folder);
+  AudioBuffer audio = TestAudio(48000, 2, 1.0);
+  audio.format = SampleFormat::Pcm16;
+  const std::string mix = (folder / "mix.wav").string(), state = (folder / "state.bin").string();
+  const std::string source = WriteInput("into-input.wav", audio), original = planted::ReadAll(source);
+  const std::string out = (folder / "out.wav").string();
+  const Result saved = Render("--direct --in " + source + " --state-out " + state);
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const std::string savedState = planted::ReadAll(state);
+  const std::string toStdout = (folder / "stdout.wav").string(), toFd3 = (folder / "fd3.wav").string();
+  fs::create_symlink("/dev/stdout", Fresh(toStdout));
+  fs::create_symlink("/dev/fd/3", Fresh(toFd3));
+  const std::string theInput = "'" + mix + "' is both the input and an output";
+  const struct {
+    std::string args, redirections, reason;
+  } cases[] = {
+      {"--out " + toStdout + " --format float", "1<>" + mix, theInput},
+      {"--out " + toFd3 + " --format float", "3<>" + mix, theInput},
+      {"--out " + out + " --state-out /dev/stdout", "1<>" + mix, theInput},
+      {"--out " + out + " --state-out /dev/fd/3", "3<>" + mix, theInput},
+      {"--out " + out + " --state-out " + toFd3, "3<>" + mix, theInput},
+      {"--out " + out + " --state-out /dev/stdout", ">>" + mix, theInput},
+      {"--out " + out + " --state-in " + state + " --state-out /dev/fd/3", "3<>" + state,
+       "'" + state + "' is both the state to restore and an output"},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.args + " " + c.redirections;
+    planted::WriteAll(mix, original);
+    planted::WriteAll(state, savedState);
+    const Result r = RenderRedirected("--direct --in " + mix + " " + c.args, c.redirections);
+    EXPECT_EQ(r.status, 2) << what << ": " << r.err;
+    EXPECT_EQ(r.err, "tarnel-render: " + c.reason + "\n") << what;
+    EXPECT_TRUE(planted::ReadAll(mix) == original) << what;
+    EXPECT_TRUE(planted::ReadAll(state) == savedState) << what;
+    EXPECT_FALSE(fs::exists(out)) << what;
+    EXPECT_TRUE(TemporariesIn(folder).empty()) << what;
+  }
+  const Result byName = Render("--direct --in " + mix + " --out " + mix + " --format float --json");
+  ASSERT_EQ(byName.status, 0) << byName.err;
+  AudioBuffer rendered;
+  std::string error;
+  ASSERT_TRUE(ReadAudioFile(mix, rendered, error)) << error;
+  EXPECT_EQ(rendered.format, SampleFormat::Float);
+  EXPECT_EQ(rendered.Frames(), audio.Frames());
+}
+
+// Where /proc is not mounted, /dev/fd leads nowhere, and no descriptor name can be resolved: a target spelled as
+// one, or a link there, is refused as such with exit status 1, where the reason used to be that no temporary
+// could be made beside '/dev/fd/3'. Nothing is written. Run in a mount namespace of its own whose /proc is an
+// empty folder, which needs root; skipped where it cannot be made.
+TEST(RenderTool, ADescriptorNameWithoutProcIsRefusedAsSuch) {
+  const std::string withoutProc = "unshare --mount --fork sh -c 'mount -t tmpfs none /proc && exec \"$0\" \"$@\"' ";
+  const char* tool = std::getenv("TARNEL_RENDER");
+  ASSERT_NE(tool, nullptr);
+  const Result probe = RunCommand(withoutProc + "sh -c 'test ! -e /proc/self'", (WorkDir() / "stderr.txt").string());
+  if (probe.status != 0) GTEST_SKIP() << "no mount namespace without /proc can be made here: " << probe.err;
+  // A sanitizer's runtime needs /proc: its leak check fails the tool's every run without it.
+  const Result starts = RunCommand(withoutProc + tool + " --help", (WorkDir() / "stderr.txt").string());
+  if (starts.status != 0) GTEST_SKIP() << "this build of the tool does not start without /proc: " << starts.err;
+  const fs::path folder = WorkDir() / "without-proc";
+  fs::create_directories(folder);
+  const std::string in = WriteInput("without-proc-in.wav", TestAudio(44100, 1, 0.3));
+  const std::string out = (folder / "out.wav").string(), log = (folder / "log.txt").string();
+  const std::string toStdout = (folder / "stdout.wav").string(), toFd3 = (folder / "fd3.wav").string();
+  fs::create_symlink("/dev/stdout", Fresh(toStdout));
+  fs::create_symlink("/dev/fd/3", Fresh(toFd3));
+  const struct {
+    std::string option, target;
+  } cases[] = {
+      {"--state-out", "/dev/fd/3"}, {"--state-out", "/proc/self/fd/3"}, {"--state-out", toFd3},
+      {"--state-out", "/dev/stdout"}, {"--out", toStdout},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.option + " " + c.target;
+    planted::WriteAll(log, "");
+    const std::string outputs = c.option == "--out" ? "--out " + c.target : "--out " + out + " " + what;
+    const Result r = RenderRedirected("--direct --in " + in + " " + outputs, ">" + log + " 3>" + log, withoutProc);
+    EXPECT_EQ(r.status, 1) << what << ": " << r.err;
+    EXPECT_EQ(r.err, "tarnel-render: cannot write '" + c.target +
+                         "': it names a descriptor, which cannot be resolved here (/proc is not mounted)\n");
+    EXPECT_EQ(planted::ReadAll(log), "") << what;
+    EXPECT_FALSE(fs::exists(out)) << what;
+    EXPECT_TRUE(TemporariesIn(folder).empty()) << what;
   }
 }
 

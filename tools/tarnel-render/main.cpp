@@ -155,6 +155,17 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   // Written one after the other, the state would replace the render.
   if (!o.out.empty() && !o.stateOut.empty() && cli::OutputSet::SameFile(o.out, o.stateOut))
     throw UsageError{"--out '" + o.out + "' and --state-out '" + o.stateOut + "' are one file: name two files"};
+  // The warnings and reasons printed on standard error would go into the audio.
+  if (!o.out.empty() && cli::OutputSet::WritesIntoDescriptor(o.out, fileno(stderr)))
+    throw UsageError{"'" + o.out + "' is the standard error too: its messages would go into the audio"};
+  // Written straight into a file the render reads, an output would overwrite what is still to be read (the
+  // float writer overtakes a 16-bit reader) or the state about to be restored. One replaced through a
+  // temporary is safe: the input has been read to its end before the output replaces it.
+  for (const std::string* input : {&o.in, &o.stateIn})
+    for (const std::string* output : {&o.out, &o.stateOut})
+      if (!input->empty() && !output->empty() && cli::OutputSet::WritesIntoFile(*output, *input))
+        throw UsageError{"'" + *input + "' is both " + (input == &o.in ? "the input" : "the state to restore") +
+                         " and an output"};
   if (!HostedModeAvailable()) {
     if (!o.bundle.empty())
       throw UsageError{"this build cannot host the VST 3 bundle (--bundle); it renders in-process"};
@@ -364,7 +375,7 @@ class JsonSummary {
   std::vector<std::pair<std::string, std::string>> mMembers;
 };
 
-void PrintJson(const SummaryFacts& f) {
+void PrintJson(const SummaryFacts& f, FILE* to) {
   using nlohmann::json;
   const Options& o = f.o;
   const RenderReport& rep = f.rep;
@@ -395,59 +406,63 @@ void PrintJson(const SummaryFacts& f) {
   j.Add("peakDBFS", std::isfinite(f.peakDB) ? json(f.peakDB) : json(nullptr));
   j.Add("clippedSamples", f.written.clipped);
   j.Add("speedRealTime", f.r.sum.speed);
-  std::printf("%s\n", j.Text().c_str());
+  std::fprintf(to, "%s\n", j.Text().c_str());
 }
 
-void PrintText(const SummaryFacts& f) {
+void PrintText(const SummaryFacts& f, FILE* to) {
   const Options& o = f.o;
   const RenderReport& rep = f.rep;
   constexpr const char* kNotSeen = "n/a (VST 3 host)";
-  std::printf("input:            %s (%d Hz, %s, %.2f s)\n", o.in.empty() ? "built-in demo mix" : o.in.c_str(),
-              f.sampleRate, f.channels == 1 ? "mono" : "stereo", f.r.sum.renderSeconds);
+  std::fprintf(to, "input:            %s (%d Hz, %s, %.2f s)\n", o.in.empty() ? "built-in demo mix" : o.in.c_str(),
+               f.sampleRate, f.channels == 1 ? "mono" : "stereo", f.r.sum.renderSeconds);
   if (f.shortInput)
-    std::printf("frames:           %ld read of %lld declared (the file is shorter than its header says)\n",
-                f.r.framesRead, static_cast<long long>(f.declared));
-  if (!o.out.empty()) std::printf("output:           %s (%s)\n", o.out.c_str(), SampleFormatName(f.format));
+    std::fprintf(to, "frames:           %ld read of %lld declared (the file is shorter than its header says)\n",
+                 f.r.framesRead, static_cast<long long>(f.declared));
+  if (!o.out.empty()) std::fprintf(to, "output:           %s (%s)\n", o.out.c_str(), SampleFormatName(f.format));
   if (std::isfinite(f.peakDB))
-    std::printf("peak:             %+.2f dBFS\n", f.peakDB);
+    std::fprintf(to, "peak:             %+.2f dBFS\n", f.peakDB);
   else
-    std::printf("peak:             silence\n");
-  if (f.written.clipped > 0) std::printf("clipped:          %ld samples beyond full scale\n", f.written.clipped);
-  std::printf("host:             %s\n",
-              o.direct ? "in-process (--direct)"
-                       : ("VST 3 bundle " + (o.bundle.empty() ? DefaultBundlePath() : o.bundle)).c_str());
-  std::printf("settings:         %s %.0f %%, EQ %.0f %%, gain %.1f dB%s, block %d\n", rep.type == 1 ? "glue" : "fat",
-              rep.amount, rep.eq, rep.gainDB, rep.bypass ? ", bypassed" : "", o.block);
+    std::fprintf(to, "peak:             silence\n");
+  if (f.written.clipped > 0) std::fprintf(to, "clipped:          %ld samples beyond full scale\n", f.written.clipped);
+  std::fprintf(to, "host:             %s\n",
+               o.direct ? "in-process (--direct)"
+                        : ("VST 3 bundle " + (o.bundle.empty() ? DefaultBundlePath() : o.bundle)).c_str());
+  std::fprintf(to, "settings:         %s %.0f %%, EQ %.0f %%, gain %.1f dB%s, block %d\n",
+               rep.type == 1 ? "glue" : "fat", rep.amount, rep.eq, rep.gainDB, rep.bypass ? ", bypassed" : "", o.block);
   if (f.r.sum.learningSeconds >= 0)
-    std::printf("learning:         finished after %.2f s\n", f.r.sum.learningSeconds);
+    std::fprintf(to, "learning:         finished after %.2f s\n", f.r.sum.learningSeconds);
   else
-    std::printf("learning:         %s\n", rep.learningFinished ? "finished (restored state)" : "still running");
-  std::printf("FAT input gain:   %.4f (%+.2f dB)\n", rep.fatInputGain, 20.0 * std::log10(rep.fatInputGain));
-  std::printf("GLUE threshold:   %.2f dB\n", rep.glueThresholdDB);
+    std::fprintf(to, "learning:         %s\n", rep.learningFinished ? "finished (restored state)" : "still running");
+  std::fprintf(to, "FAT input gain:   %.4f (%+.2f dB)\n", rep.fatInputGain, 20.0 * std::log10(rep.fatInputGain));
+  std::fprintf(to, "GLUE threshold:   %.2f dB\n", rep.glueThresholdDB);
   if (rep.bands) {
     const SpectrumSnapshot& spectrum = *rep.bands;
-    std::printf("band gains (dB):");
+    std::fprintf(to, "band gains (dB):");
     for (int i = 0; i < SpectrumSnapshot::kBands; ++i)
-      std::printf("%s%s:%s", i % 8 == 0 ? "\n  " : "  ",
-                  spectrum.freqs[i] >= 1000 ? (Fixed(spectrum.freqs[i] / 1000.0, 1) + "k").c_str()
-                                            : Fixed(spectrum.freqs[i], spectrum.freqs[i] < 100 ? 1 : 0).c_str(),
-                  Fixed(spectrum.gains[i], 2).c_str());
-    std::printf("\n");
+      std::fprintf(to, "%s%s:%s", i % 8 == 0 ? "\n  " : "  ",
+                   spectrum.freqs[i] >= 1000 ? (Fixed(spectrum.freqs[i] / 1000.0, 1) + "k").c_str()
+                                             : Fixed(spectrum.freqs[i], spectrum.freqs[i] < 100 ? 1 : 0).c_str(),
+                   Fixed(spectrum.gains[i], 2).c_str());
+    std::fprintf(to, "\n");
   } else {
-    std::printf("band gains (dB):  %s\n", kNotSeen);
+    std::fprintf(to, "band gains (dB):  %s\n", kNotSeen);
   }
   if (rep.maxGainReductionDB)
-    std::printf("max gain red.:    %.2f dB\n", *rep.maxGainReductionDB);
+    std::fprintf(to, "max gain red.:    %.2f dB\n", *rep.maxGainReductionDB);
   else
-    std::printf("max gain red.:    %s\n", kNotSeen);
-  std::printf("latency:          %d samples\n", rep.latency);
-  std::printf("speed:            %.1f x real time\n", f.r.sum.speed);
+    std::fprintf(to, "max gain red.:    %s\n", kNotSeen);
+  std::fprintf(to, "latency:          %d samples\n", rep.latency);
+  std::fprintf(to, "speed:            %.1f x real time\n", f.r.sum.speed);
 }
 
 int Run(int argc, char** argv) {
   const std::optional<Options> parsed = ParseOptions(argc, argv);
   if (!parsed) return 0;
   const Options& o = *parsed;
+  // Audio on standard output is all that stream holds: the summary goes to standard error, with the messages,
+  // as audio and download tools put what they tell there when their data is on standard output.
+  const bool audioOnStandardOutput = !o.out.empty() && cli::OutputSet::WritesIntoDescriptor(o.out, fileno(stdout));
+  FILE* const summary = audioOnStandardOutput ? stderr : stdout;
 
   Source source(o.in);
   const int channels = source.Channels();
@@ -485,9 +500,9 @@ int Run(int argc, char** argv) {
 
   const SummaryFacts facts{o, rendered, rep, written, format, sampleRate, channels, declared, shortInput, peakDB};
   if (o.json)
-    PrintJson(facts);
+    PrintJson(facts, summary);
   else
-    PrintText(facts);
+    PrintText(facts, summary);
   return 0;
 }
 

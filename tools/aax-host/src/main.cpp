@@ -118,27 +118,31 @@ std::unique_ptr<Options> ParseOptions(int argc, char** argv) {
   o->bundle = args.Bundle();
   // As vst3-host: a render of no frame is a bad option, not a header alone.
   if (o->rate * o->seconds < 1.0) throw UsageError{"--seconds at this --rate makes not even one frame"};
+  // The assertions and reasons printed on standard error would go into the WAV.
+  if (!o->out.empty() && cli::OutputSet::WritesIntoDescriptor(o->out, fileno(stderr)))
+    throw UsageError{"'" + o->out + "' is the standard error too: its messages would go into the WAV"};
   return o;
 }
 
 // Prints what the module describes and picks the first effect's component for the channels asked for.
-std::pair<const aaxhost::EffectRecord*, int> DescribeModule(const aaxhost::Module& module, bool mono) {
-  std::printf("module: %s (SDK version %016llx)\n", module.BinaryPath().c_str(),
-              static_cast<unsigned long long>(module.SdkVersion()));
+std::pair<const aaxhost::EffectRecord*, int> DescribeModule(const aaxhost::Module& module, bool mono, FILE* report) {
+  std::fprintf(report, "module: %s (SDK version %016llx)\n", module.BinaryPath().c_str(),
+               static_cast<unsigned long long>(module.SdkVersion()));
   const aaxhost::RecordingCollection& d = module.Description();
-  std::printf("manufacturer: %s, package version 0x%08x\n", d.manufacturerName.c_str(), d.packageVersion);
+  std::fprintf(report, "manufacturer: %s, package version 0x%08x\n", d.manufacturerName.c_str(), d.packageVersion);
   if (d.effects.empty()) Fail("the module describes no effect");
   const auto& [effectId, effect] = d.effects.front();
-  std::printf("effect: %s \"%s\", %zu components\n", effectId.c_str(), effect->names.empty() ? "" : effect->names[0].c_str(),
-              effect->components.size());
+  std::fprintf(report, "effect: %s \"%s\", %zu components\n", effectId.c_str(),
+               effect->names.empty() ? "" : effect->names[0].c_str(), effect->components.size());
   int chosen = -1;
   for (size_t c = 0; c < effect->components.size(); ++c) {
     const aaxhost::ComponentRecord& comp = *effect->components[c];
     const int32_t in = comp.Property(AAX_eProperty_InputStemFormat), outFmt = comp.Property(AAX_eProperty_OutputStemFormat);
-    std::printf("  component %zu: native '%s', AudioSuite '%s', stems 0x%08x -> 0x%08x, %zu fields, latency %d\n", c,
-                aaxhost::FourCCText(uint32_t(comp.Property(AAX_eProperty_PlugInID_Native))).c_str(),
-                aaxhost::FourCCText(uint32_t(comp.Property(AAX_eProperty_PlugInID_AudioSuite))).c_str(), uint32_t(in),
-                uint32_t(outFmt), comp.fields.size(), comp.Property(AAX_eProperty_LatencyContribution));
+    std::fprintf(report,
+                 "  component %zu: native '%s', AudioSuite '%s', stems 0x%08x -> 0x%08x, %zu fields, latency %d\n", c,
+                 aaxhost::FourCCText(uint32_t(comp.Property(AAX_eProperty_PlugInID_Native))).c_str(),
+                 aaxhost::FourCCText(uint32_t(comp.Property(AAX_eProperty_PlugInID_AudioSuite))).c_str(), uint32_t(in),
+                 uint32_t(outFmt), comp.fields.size(), comp.Property(AAX_eProperty_LatencyContribution));
     if (AAX_STEM_FORMAT_CHANNEL_COUNT(outFmt) == (mono ? 1 : 2) && chosen < 0) chosen = int(c);
   }
   if (chosen < 0) Fail(std::string("no ") + (mono ? "mono" : "stereo") + " component");
@@ -147,7 +151,7 @@ std::pair<const aaxhost::EffectRecord*, int> DescribeModule(const aaxhost::Modul
 
 // Creates the instance, lists its parameters and automates those --set names.
 std::unique_ptr<aaxhost::Instance> CreateInstance(const aaxhost::EffectRecord& effect, int component,
-                                                  const Options& opt) {
+                                                  const Options& opt, FILE* report) {
   std::string error;
   auto inst = aaxhost::Instance::Create(effect, component, opt.rate, &error);
   if (!inst) Fail("cannot create an instance: " + error);
@@ -159,7 +163,7 @@ std::unique_ptr<aaxhost::Instance> CreateInstance(const aaxhost::EffectRecord& e
           "GetParameterName(\"" + id + "\") failed");
     std::string text;
     Check(inst->ValueText(id, text), "GetParameterValueString(\"" + id + "\") failed");
-    std::printf("  parameter \"%s\" %s = %s\n", id.c_str(), name, text.c_str());
+    std::fprintf(report, "  parameter \"%s\" %s = %s\n", id.c_str(), name, text.c_str());
   }
   for (auto& [id, value] : opt.sets) {
     // Named as vst3-host names it; the plug-in's own refusal would give only a number.
@@ -168,14 +172,15 @@ std::unique_ptr<aaxhost::Instance> CreateInstance(const aaxhost::EffectRecord& e
     Check(inst->Automate(id, value), "parameter '" + id + "' refused");
     std::string text;
     Check(inst->ValueText(id, text), "GetParameterValueString(\"" + id + "\") failed");
-    std::printf("set \"%s\" to %.6f: %s\n", id.c_str(), value, text.c_str());
+    std::fprintf(report, "set \"%s\" to %.6f: %s\n", id.c_str(), value, text.c_str());
   }
   return inst;
 }
 
 // Renders the generated test mix through the instance; with --out each block goes on into wav. The mix is
 // made, rendered and written block by block: nothing grows with the length.
-void RenderTestMix(aaxhost::Instance& inst, const Options& opt, cli::OutputSet& outputs, aaxhost::WavFloatWriter& wav) {
+void RenderTestMix(aaxhost::Instance& inst, const Options& opt, cli::OutputSet& outputs, aaxhost::WavFloatWriter& wav,
+                   FILE* report) {
   const int channels = inst.OutputChannels(), block = opt.block;
   const uint64_t frames = uint64_t(opt.seconds * opt.rate);
   if (!opt.out.empty()) {
@@ -209,21 +214,22 @@ void RenderTestMix(aaxhost::Instance& inst, const Options& opt, cli::OutputSet& 
       Fail("cannot write '" + opt.out + "': " + std::strerror(errno));
   }
   Check(inst.Timer(), "TimerWakeup failed");
-  std::printf("rendered %llu frames x %d channels in blocks of %d, peak %.4f, latency %d\n",
-              static_cast<unsigned long long>(frames), channels, block, peak, inst.Latency());
+  std::fprintf(report, "rendered %llu frames x %d channels in blocks of %d, peak %.4f, latency %d\n",
+               static_cast<unsigned long long>(frames), channels, block, peak, inst.Latency());
 }
 
 // Saves the chunk and restores it.
-void RoundTripChunk(aaxhost::Instance& inst) {
+void RoundTripChunk(aaxhost::Instance& inst, FILE* report) {
   std::vector<uint8_t> chunk;
   AAX_CTypeID chunkId = 0;
   Check(inst.SaveChunk(chunk, &chunkId), "chunk save failed");
   Check(inst.LoadChunk(chunk, chunkId), "chunk restore failed");
-  std::printf("chunk '%s': %zu bytes saved and restored\n", aaxhost::FourCCText(chunkId).c_str(), chunk.size());
+  std::fprintf(report, "chunk '%s': %zu bytes saved and restored\n", aaxhost::FourCCText(chunkId).c_str(),
+               chunk.size());
 }
 
 // Makes the editor, opens it in a window of its size and closes it again, when the effect has one.
-void OpenAndCloseEditor(aaxhost::Instance& inst, const aaxhost::EffectRecord& effect) {
+void OpenAndCloseEditor(aaxhost::Instance& inst, const aaxhost::EffectRecord& effect, FILE* report) {
   if (effect.procs.count(kAAX_ProcPtrID_Create_EffectGUI) == 0) return;
   Check(inst.CreateGUI(), "the editor could not be made");
   AAX_Point size;
@@ -233,19 +239,19 @@ void OpenAndCloseEditor(aaxhost::Instance& inst, const aaxhost::EffectRecord& ef
   aaxhost::ViewContainer container(window->Handle());
   Check(inst.OpenEditor(container), "the editor could not be opened");
   Check(inst.CloseEditor(), "the editor could not be closed");
-  std::printf("editor: %g x %g\n", double(size.horz), double(size.vert));
+  std::fprintf(report, "editor: %g x %g\n", double(size.horz), double(size.vert));
   Check(inst.DestroyGUI(), "the editor could not be uninitialised");
 }
 
 // Closes the instance and unloads the module once it says it holds nothing more. An assertion is the
 // plug-in saying it went wrong, whatever the checks before saw.
-void Unload(std::unique_ptr<aaxhost::Instance>& inst, std::unique_ptr<aaxhost::Module>& module) {
+void Unload(std::unique_ptr<aaxhost::Instance>& inst, std::unique_ptr<aaxhost::Module>& module, FILE* report) {
   Check(inst->Close(), "the instance could not be uninitialised");
   inst.reset();
   const bool canUnload = module->CanUnloadNow();
-  std::printf("module can unload: %s\n", canUnload ? "yes" : "no");
+  std::fprintf(report, "module can unload: %s\n", canUnload ? "yes" : "no");
   const std::vector<std::string> reports = module->Services().Reports();
-  for (const std::string& report : reports) std::fprintf(stderr, "aax-host: assertion: %s\n", report.c_str());
+  for (const std::string& assertion : reports) std::fprintf(stderr, "aax-host: assertion: %s\n", assertion.c_str());
   if (!reports.empty()) Fail("the plug-in reported " + std::to_string(reports.size()) + " assertion(s)");
   if (!canUnload) Fail("the module still holds objects with every instance gone");
   std::string error;
@@ -259,26 +265,30 @@ int Run(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  // A WAV on standard output is all that stream holds: the report goes to standard error, with the reasons.
+  const bool wavOnStandardOutput =
+      !opt->out.empty() && cli::OutputSet::WritesIntoDescriptor(opt->out, fileno(stdout));
+  FILE* const report = wavOnStandardOutput ? stderr : stdout;
   std::string error;
   auto module = aaxhost::Module::Load(opt->bundle, &error);
   if (!module) Fail("cannot load '" + opt->bundle + "': " + error);
-  const auto [effect, component] = DescribeModule(*module, opt->mono);
-  auto inst = CreateInstance(*effect, component, *opt);
+  const auto [effect, component] = DescribeModule(*module, opt->mono, report);
+  auto inst = CreateInstance(*effect, component, *opt, report);
 
   cli::OutputSet outputs;
   aaxhost::WavFloatWriter wav;
-  RenderTestMix(*inst, *opt, outputs, wav);
+  RenderTestMix(*inst, *opt, outputs, wav, report);
   // The WAV stays in its temporary until every check below has passed: a run that fails leaves --out as it was.
-  RoundTripChunk(*inst);
-  OpenAndCloseEditor(*inst, *effect);
-  Unload(inst, module);
+  RoundTripChunk(*inst, report);
+  OpenAndCloseEditor(*inst, *effect, report);
+  Unload(inst, module, report);
   if (!opt->out.empty()) {
     std::string why;
     if (!wav.Complete() || !outputs.Commit(why)) Fail(why.empty() ? "cannot write '" + opt->out + "'" : why);
     cli::OutputsWritten();
-    std::printf("wrote %s\n", opt->out.c_str());
+    std::fprintf(report, "wrote %s\n", opt->out.c_str());
   }
-  std::printf("aax-host: ok\n");
+  std::fprintf(report, "aax-host: ok\n");
   return 0;
 }
 

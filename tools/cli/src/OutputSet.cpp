@@ -53,6 +53,14 @@ bool IdentifyChosen(const std::string& target, const detail::TargetChoice& choic
   return detail::IdentifyTarget(choice.straight ? target : choice.path, id);
 }
 
+// How target is written, and where it is written straight, the identity of what it writes into. False for a
+// target replaced through a temporary, one that cannot be looked at, and one written into a character device
+// (see IdentifyDescriptor).
+bool IdentifyStraight(const std::string& target, detail::TargetChoice& choice, detail::TargetIdentity& id) {
+  std::string ignored;
+  return detail::ChooseTarget(target, choice, ignored) && choice.straight && IdentifyChosen(target, choice, id);
+}
+
 }  // namespace
 
 OutputSet::OutputSet() {
@@ -98,6 +106,21 @@ bool OutputSet::SameFile(const std::string& a, const std::string& b) {
   // folder that folds case takes "mix.wav" and "MIX.WAV". The identities cannot tell: exFAT through FUSE gives
   // each spelling of one file an inode number of its own.
   return ia.volume == ib.volume && detail::NamesAreOneInFolder(ca.path, cb.path);
+}
+
+bool OutputSet::WritesIntoDescriptor(const std::string& target, int descriptor) {
+  detail::TargetChoice choice;
+  detail::TargetIdentity written, open;
+  if (IdentifyStraight(target, choice, written))
+    return detail::IdentifyDescriptor(descriptor, open) && written == open;
+  return choice.straight && choice.descriptor == descriptor;
+}
+
+bool OutputSet::WritesIntoFile(const std::string& target, const std::string& path) {
+  detail::TargetChoice choice;
+  detail::TargetIdentity written, file;
+  return IdentifyStraight(target, choice, written) && detail::IdentifyTarget(path, file) && file.name.empty() &&
+         written == file;
 }
 
 FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& error) {

@@ -13,6 +13,13 @@ bool ChooseTarget(const std::string& target, TargetChoice& choice, std::string& 
     choice.straight = true;
     return true;
   }
+  // Taken for a file, it would be replaced through a temporary that cannot be made, and the reason would say
+  // that instead.
+  if (NamesUnresolvableDescriptor(target)) {
+    error = "cannot write '" + target +
+            "': it names a descriptor, which cannot be resolved here (/proc is not mounted)";
+    return false;
+  }
   switch (fx::PathKindUtf8(target.c_str())) {
     case fx::PathKind::Missing:
     case fx::PathKind::Regular:

@@ -24,6 +24,12 @@ bool ChooseTarget(const std::string& target, TargetChoice& choice, std::string& 
 // open is not asked here (OpenDescriptor says). Windows has no such names.
 bool NamesOwnDescriptor(const std::string& target, int& descriptor);
 
+// The platform's part of ChooseTarget, for a target that NamesOwnDescriptor does not take: whether it is spelled
+// as one of those names, or a link leads to one, where the folders that name descriptors do not resolve (Linux
+// without /proc mounted). Which descriptor cannot be told then, and the name is no file to replace either.
+// Windows has no such names.
+bool NamesUnresolvableDescriptor(const std::string& target);
+
 // Notes which descriptors the caller started the process with, and what each is open on. A named descriptor
 // means the caller's: one the caller left closed may have been taken since by one of the tool's own (its
 // signal descriptor, its input, a folder, a temporary), and writing into that would put an output into

@@ -188,6 +188,35 @@ bool DescriptorNumber(const std::string& name, int& descriptor) {
   return true;
 }
 
+// path with its folders resolved as far as they resolve, and the rest as it is spelled: where the system would
+// look for it. "/dev/fd/3" stays so where /dev/fd leads into a /proc that is not mounted, and so does "fd/3"
+// named in /dev.
+std::string ResolvedAsFarAsItGoes(const std::string& path) {
+  std::string folder = FolderOf(path), rest = FinalName(path);
+  char resolved[PATH_MAX];
+  while (!realpath(folder.c_str(), resolved)) {
+    const std::string up = FolderOf(folder), name = FinalName(folder);
+    if (up == folder) return path;
+    if (!name.empty()) rest = name + "/" + rest;
+    folder = up;
+  }
+  const std::string base = resolved;
+  return (base == "/" ? base : base + "/") + rest;
+}
+
+// Whether path, resolved as far as it goes, is spelled as one of the names the system gives the process's own
+// descriptors: /dev/stdin, /dev/stdout, /dev/stderr, or N in /dev/fd, /proc/self/fd, /proc/thread-self/fd or
+// /proc/<an id>/fd.
+bool SpelledAsOwnDescriptor(const std::string& path) {
+  if (path == "/dev/stdin" || path == "/dev/stdout" || path == "/dev/stderr") return true;
+  int number = 0;
+  if (!DescriptorNumber(FinalName(path), number)) return false;
+  const std::string folder = FolderOf(path);
+  if (folder == "/dev/fd" || folder == "/proc/self/fd" || folder == "/proc/thread-self/fd") return true;
+  const std::string process = FolderOf(folder);
+  return FinalName(folder) == "fd" && FolderOf(process) == "/proc" && DescriptorNumber(FinalName(process), number);
+}
+
 // What a descriptor the caller started the process with is open on.
 struct CallersDescriptor {
   int number;
@@ -292,6 +321,24 @@ bool NamesOwnDescriptor(const std::string& target, int& descriptor) {
     const ssize_t length = readlink((inFolder + name).c_str(), link, sizeof link);
     if (length <= 0 || size_t(length) >= sizeof link) return false;  // no link (or none to read): no descriptor
     path = link[0] == '/' ? std::string(link, size_t(length)) : inFolder + std::string(link, size_t(length));
+  }
+  return false;
+}
+
+bool NamesUnresolvableDescriptor(const std::string& target) {
+  if (!OwnDescriptorFolders().empty()) return false;
+  // Followed one link at a time, as the system follows it, up to as many links as Linux takes, until a name is
+  // spelled as a descriptor's.
+  std::string path = target;
+  char link[PATH_MAX];
+  for (int links = 0; links <= 40; ++links) {
+    const std::string resolved = ResolvedAsFarAsItGoes(path);
+    if (SpelledAsOwnDescriptor(resolved)) return true;
+    const ssize_t length = readlink(resolved.c_str(), link, sizeof link);
+    if (length <= 0 || size_t(length) >= sizeof link) return false;  // no link (or none to read)
+    const std::string folder = FolderOf(resolved);
+    path = link[0] == '/' ? std::string(link, size_t(length))
+                          : (folder == "/" ? folder : folder + "/") + std::string(link, size_t(length));
   }
   return false;
 }

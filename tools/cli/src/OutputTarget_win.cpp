@@ -19,6 +19,7 @@ bool ChooseOtherTarget(const std::string& target, TargetChoice&, std::string& er
 // No name here leads to one of the process's own descriptors (device names such as CON and NUL are refused
 // above, as everything that is not a file).
 bool NamesOwnDescriptor(const std::string&, int&) { return false; }
+bool NamesUnresolvableDescriptor(const std::string&) { return false; }
 void NoteCallersDescriptors() {}
 void ForgetCallersDescriptors() {}
 unsigned HoldClosedStandardDescriptors() { return 0; }

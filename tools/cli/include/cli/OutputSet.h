@@ -46,6 +46,18 @@ class OutputSet {
   // /dev/null). Targets that cannot be looked at are never one file (Open says why).
   static bool SameFile(const std::string& a, const std::string& b);
 
+  // Whether target is written straight into the file the process's own descriptor is open on: standard output
+  // (1) or error (2) by any of its names or a link there, or another descriptor, a FIFO or a device of that same
+  // file (`--out /dev/fd/3 3>&1`). What the tool prints there would go into the output. Files are compared by
+  // their identity, but a character device's (a terminal, /dev/null), where only the descriptor's own names
+  // count. Never on Windows, which has no descriptor names.
+  static bool WritesIntoDescriptor(const std::string& target, int descriptor);
+
+  // Whether target is written straight into the file at path (an input of the run, by any name): it would
+  // overwrite the input while the input is read. A target replaced through a temporary never is, as the input
+  // is read to its end before the output replaces it.
+  static bool WritesIntoFile(const std::string& target, const std::string& path);
+
   // Flushes and closes every output (temporaries are synced to the disk first), then moves every temporary
   // over its target. False with a one-line reason when any output could not be finished, a target is no
   // longer a regular file (or missing) or a move fails; then no target is left replaced: one moved already
