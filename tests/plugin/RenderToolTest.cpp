@@ -663,8 +663,8 @@ TEST(RenderTool, AudioOnStandardOutputIsAllTheStreamHolds) {
 // would change it while it is read: the float writer overtakes the 16-bit reader and the plug-in renders its
 // own output, or the state goes over the start of the input. Refused before anything is written, with exit
 // status 2 naming the input, for --out and --state-out alike, and for --state-in as an input: every file stays
-// as it was. Named by its path, the input's own file is an output like any other: replaced through a
-// temporary once the input was read.
+// as it was; so is a standard output open on an input, which the summary would go into. Named by its path, the
+// input's own file is an output like any other: replaced through a temporary once the input was read.
 TEST(RenderTool, AnOutputWrittenStraightIntoAnInputIsRefused) {
   const fs::path folder = WorkDir() / "into-input";
   fs::create_directories(folder);
@@ -691,6 +691,10 @@ TEST(RenderTool, AnOutputWrittenStraightIntoAnInputIsRefused) {
       {"--out " + out + " --state-out /dev/stdout", ">>" + mix, theInput},
       {"--out " + out + " --state-in " + state + " --state-out /dev/fd/3", "3<>" + state,
        "'" + state + "' is both the state to restore and an output"},
+      // The summary would go into the input.
+      {"--out " + out, ">>" + mix, "'" + mix + "' is both the input and the standard output"},
+      {"--out " + out + " --state-in " + state, "1<>" + state,
+       "'" + state + "' is both the state to restore and the standard output"},
   };
   for (const auto& c : cases) {
     const std::string what = c.args + " " + c.redirections;

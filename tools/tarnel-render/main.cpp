@@ -161,11 +161,14 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   // Written straight into a file the render reads, an output would overwrite what is still to be read (the
   // float writer overtakes a 16-bit reader) or the state about to be restored. One replaced through a
   // temporary is safe: the input has been read to its end before the output replaces it.
-  for (const std::string* input : {&o.in, &o.stateIn})
+  // So would the summary, printed into a standard output open on an input.
+  for (const std::string* input : {&o.in, &o.stateIn}) {
+    if (input->empty()) continue;
+    const std::string both = "'" + *input + "' is both " + (input == &o.in ? "the input" : "the state to restore");
     for (const std::string* output : {&o.out, &o.stateOut})
-      if (!input->empty() && !output->empty() && cli::OutputSet::WritesIntoFile(*output, *input))
-        throw UsageError{"'" + *input + "' is both " + (input == &o.in ? "the input" : "the state to restore") +
-                         " and an output"};
+      if (!output->empty() && cli::OutputSet::WritesIntoFile(*output, *input)) throw UsageError{both + " and an output"};
+    if (cli::OutputSet::DescriptorIsOpenOn(fileno(stdout), *input)) throw UsageError{both + " and the standard output"};
+  }
   if (!HostedModeAvailable()) {
     if (!o.bundle.empty())
       throw UsageError{"this build cannot host the VST 3 bundle (--bundle); it renders in-process"};

@@ -123,6 +123,12 @@ bool OutputSet::WritesIntoFile(const std::string& target, const std::string& pat
          written == file;
 }
 
+bool OutputSet::DescriptorIsOpenOn(int descriptor, const std::string& path) {
+  detail::TargetIdentity open, file;
+  return detail::IdentifyDescriptor(descriptor, open) && detail::IdentifyTarget(path, file) && file.name.empty() &&
+         open == file;
+}
+
 FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& error) {
   if (target.empty()) {
     error = "an output file name is empty";

@@ -58,6 +58,10 @@ class OutputSet {
   // is read to its end before the output replaces it.
   static bool WritesIntoFile(const std::string& target, const std::string& path);
 
+  // Whether the process's own descriptor (standard output, say) is open on the file at path, by any name: what
+  // the tool prints there would go into that file. Never for a character device, nor on Windows.
+  static bool DescriptorIsOpenOn(int descriptor, const std::string& path);
+
   // Flushes and closes every output (temporaries are synced to the disk first), then moves every temporary
   // over its target. False with a one-line reason when any output could not be finished, a target is no
   // longer a regular file (or missing) or a move fails; then no target is left replaced: one moved already
