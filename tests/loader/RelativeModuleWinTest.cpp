@@ -44,20 +44,20 @@ TEST(RelativeModuleWinTest, TheHostsLoadTheModuleInTheCurrentFolderNotOneBesideT
       {aaxHost, "X.aaxplugin", "X.aaxplugin/Contents/x64/X.aaxplugin", &aax, &vst3, &aaxOptions, "aax-host: ok"},
       {aaxHost, "Y.aaxplugin", "Y.aaxplugin", &aax, &vst3, &aaxOptions, "aax-host: ok"},
   };
-  const fs::path work = dir / "work", captured = dir / "captured";
-  fs::create_directories(captured);
+  int runs = 0;
   for (const auto& c : cases) {
     const std::string what = planted::Utf8(c.host.filename()) + " " + planted::Utf8(c.argument);
+    // A folder of each run's own: nothing an earlier run's program may still hold is written again.
+    const fs::path work = dir / ("work" + std::to_string(++runs));
     fs::create_directories((work / c.binary).parent_path());
     fs::create_directories((exe / c.binary).parent_path());
     planted::WriteAll(work / c.binary, *c.module);
     planted::WriteAll(exe / c.binary, *c.decoy);
     std::vector<fs::path> argv = {c.host, c.argument};
     argv.insert(argv.end(), c.options->begin(), c.options->end());
-    const winrun::Ended r = winrun::RunCaptured(winrun::CommandLine(argv), captured, work);
+    const winrun::Ended r = winrun::RunCaptured(winrun::CommandLine(argv), work);
     EXPECT_EQ(r.status, 0) << what << ": " << r.err;
     EXPECT_NE(r.out.find(c.ok), std::string::npos) << what << ": " << r.out;
-    fs::remove_all(work);
   }
 }
 
