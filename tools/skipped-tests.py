@@ -6,8 +6,9 @@
 from the reports of that run in REPORTS: ctest's JUnit report (ctest.xml, written by --output-junit) and
 GoogleTest's report of each program (gtest/<program>.xml, see tp_add_gtest). A case that skipped is one that
 called GTEST_SKIP; a test that ctest did not run (every case skipped, a fixture failed, disabled) is listed by
-itself unless its cases are. Reports that are missing or unreadable are noted, never fatal: whether the run
-passed is ctest's exit status, not this list.
+itself unless its cases are. A test that is no GoogleTest program and skipped through its skip pattern gives
+its reason in its output, on a line "skipped: <reason>". Reports that are missing or unreadable are noted,
+never fatal: whether the run passed is ctest's exit status, not this list.
 
 usage: skipped-tests.py BUILD REPORTS
 """
@@ -18,6 +19,8 @@ import xml.etree.ElementTree as ET
 
 # The first line of GoogleTest's skip message is where GTEST_SKIP was called ("file:line").
 LOCATION = re.compile(r"^.*:\d+$")
+# What a test that is no GoogleTest program prints when it cannot run here, matched by its skip pattern.
+PRINTED_REASON = re.compile(r"^skipped: (.+)$", re.MULTILINE)
 
 
 def reason_of(skipped):
@@ -43,7 +46,8 @@ def main(build, reports):
             if case.get("status") in ("notrun", "disabled") or skipped is not None:
                 reason = skipped.get("message") if skipped is not None else case.get("status")
                 if reason == "SKIP_REGULAR_EXPRESSION_MATCHED":
-                    reason = "every case skipped"
+                    printed = PRINTED_REASON.findall(case.findtext("system-out") or "")
+                    reason = printed[-1].strip() if printed else "every case skipped"
                 not_run.append((name, reason or "not run"))
     except (OSError, ET.ParseError) as e:
         ran = None

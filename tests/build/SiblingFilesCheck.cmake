@@ -1,6 +1,8 @@
 # Configures the tree for macOS and fails when its build would compile a platform file that is not macOS's own
 # or shared by every POSIX system: one named "_linux" or "_win" (sibling files are named for where they are
-# built). Nothing is compiled; a macOS compiler and SDK are not needed to see what would be.
+# built). Nothing is compiled; a macOS compiler and SDK are not needed to see what would be. Where clang or a
+# source that every cross build takes from this machine is missing (the full tools/setup.sh has not run), it
+# prints one line, "skipped: <reason>", and nothing else: the test's skip pattern.
 #
 #   cmake -DSOURCE_DIR=<tree> -DBUILD_DIR=<scratch> -DMAKE_PROGRAM=<ninja> -DC_COMPILER=<clang>
 #         -DCXX_COMPILER=<clang++> -P SiblingFilesCheck.cmake
@@ -9,6 +11,18 @@ foreach(v SOURCE_DIR BUILD_DIR MAKE_PROGRAM C_COMPILER CXX_COMPILER)
     message(FATAL_ERROR "SiblingFilesCheck.cmake: ${v} is not given")
   endif()
 endforeach()
+
+if(NOT C_COMPILER OR NOT CXX_COMPILER)
+  message("skipped: clang is not installed: run tools/setup.sh")
+  return()
+endif()
+include(${SOURCE_DIR}/cmake/TpCrossSources.cmake)
+tp_cross_sources(${SOURCE_DIR} ebur128)
+if(ebur128_MISSING)
+  list(JOIN ebur128_MISSING ", " missing)
+  message("skipped: not found: ${missing}, which configuring for macOS takes: run tools/setup.sh")
+  return()
+endif()
 
 file(REMOVE_RECURSE "${BUILD_DIR}")
 # The Objective-C++ language asks for Apple's install_name_tool when it is enabled; configuring never runs it,

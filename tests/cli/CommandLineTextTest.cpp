@@ -36,9 +36,10 @@ fs::path FromEnvironment(const char* name) {
 #ifdef _WIN32
 using Ended = winrun::Ended;
 
-// Runs argv, started with a UTF-16 command line, its output and errors into files in folder; how it ended.
-Ended RunHost(const std::vector<fs::path>& argv, const fs::path& folder) {
-  return winrun::RunCaptured(winrun::CommandLine(argv), folder);
+// Runs argv, started with a UTF-16 command line, its output and errors captured in files of their own (the
+// folder is for POSIX's); how it ended.
+Ended RunHost(const std::vector<fs::path>& argv, const fs::path&) {
+  return winrun::RunCaptured(winrun::CommandLine(argv));
 }
 #else
 struct Ended {
@@ -146,7 +147,7 @@ TEST_F(CommandLineText, AConsoleShowsTheNamesAsGiven) {
   const fs::path output = folder.path() / u8"\u00e9\u4e2d.wav";
   winrun::Started host(winrun::CommandLine({FromEnvironment("TP_AAX_HOST"), FromEnvironment("TP_AAX_BUNDLE"),
                                             "--seconds", "0.1", "--out", output}),
-                       STARTUPINFOW{}, false);
+                       STARTUPINFOW{}, {});
   ASSERT_TRUE(host.Running()) << host.Error();
   const int code = host.Wait(300000);
   const std::wstring shown = ConsoleScreen();

@@ -35,7 +35,7 @@ TEST_F(InterruptionWinTest, CtrlCRemovesTheTemporariesAndEndsWith130) {
   wchar_t self[MAX_PATH];
   ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
   const fs::path writer = fs::path(self).parent_path() / "cli_interrupted_writer.exe";
-  winrun::Started started(winrun::CommandLine({writer, dir / "a.bin", dir / "b.bin"}), STARTUPINFOW{}, false);
+  winrun::Started started(winrun::CommandLine({writer, dir / "a.bin", dir / "b.bin"}), STARTUPINFOW{}, {});
   ASSERT_TRUE(started.Running()) << started.Error();
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (Temporaries() < 2 && std::chrono::steady_clock::now() < end)

@@ -56,28 +56,28 @@ std::vector<std::pair<std::string, std::string>> DamagedCopies(const std::string
 
 TEST(CutModuleWinTest, TheHostsRefuseADamagedBundleWithExitOne) {
   const planted::TempFolder folder("tp-cut-module");
-  const fs::path& dir = folder.path();
   const struct {
     const char* name;
     std::string host, module;
-    fs::path bundle, binary;
+    fs::path bundle, binary;  // in the folder of a run, which runs there
     std::wstring options;
   } hosts[] = {
-      {"vst3-host", Env("TP_VST3_HOST"), Env("TP_VST3_BUNDLE") + "/Contents/x86_64-win/TarnelPelvane.vst3",
-       dir / "T.vst3", dir / "T.vst3/Contents/x86_64-win/T.vst3", L" --seconds 0.1"},
-      {"aax-host", Env("TP_AAX_HOST"), Env("TP_AAX_BUNDLE") + "/Contents/x64/TarnelPelvane.aaxplugin",
-       dir / "T.aaxplugin", dir / "T.aaxplugin/Contents/x64/T.aaxplugin",
-       L" --seconds 0.1 --out \"" + (dir / "out.wav").wstring() + L"\""},
+      {"vst3-host", Env("TP_VST3_HOST"), Env("TP_VST3_BUNDLE") + "/Contents/x86_64-win/TarnelPelvane.vst3", "T.vst3",
+       "T.vst3/Contents/x86_64-win/T.vst3", L" --seconds 0.1"},
+      {"aax-host", Env("TP_AAX_HOST"), Env("TP_AAX_BUNDLE") + "/Contents/x64/TarnelPelvane.aaxplugin", "T.aaxplugin",
+       "T.aaxplugin/Contents/x64/T.aaxplugin", L" --seconds 0.1 --out out.wav"},
   };
-  fs::create_directories(dir / "captured");
+  int runs = 0;
   for (const auto& host : hosts) {
     const std::string module = planted::ReadAll(host.module);
     ASSERT_GT(module.size(), 1000000u) << host.name << ": " << host.module;
-    fs::create_directories(host.binary.parent_path());
     for (const auto& [what, bytes] : DamagedCopies(module)) {
-      planted::WriteAll(host.binary, bytes);
-      const winrun::Ended r = winrun::RunCaptured(
-          winrun::CommandLine({fs::path(host.host), host.bundle}) + host.options, dir / "captured");
+      // A folder of each run's own: nothing an earlier run's program may still hold is written again.
+      const fs::path dir = folder.path() / std::to_string(++runs);
+      fs::create_directories((dir / host.binary).parent_path());
+      planted::WriteAll(dir / host.binary, bytes);
+      const winrun::Ended r =
+          winrun::RunCaptured(winrun::CommandLine({fs::path(host.host), dir / host.bundle}) + host.options, dir);
       const std::string& err = r.err;
       EXPECT_EQ(r.status, 1) << host.name << ", " << what << ": " << err;
       EXPECT_NE(err.find("is cut short or is not a module for this machine"), std::string::npos)

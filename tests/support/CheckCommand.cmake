@@ -22,7 +22,15 @@ set(kept "kept by a run that failed\n")
 if(KEEP)
   file(WRITE "${KEEP}" "${kept}")
 endif()
-execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# Into files of this run's own, not pipes: a program that the command leaves running holds what it was handed,
+# and a pipe would keep this run waiting until that program ends (under wine the desktop process, which the first
+# program of a wineserver has started, keeps that program's standard error while any other program runs).
+string(RANDOM LENGTH 16 ALPHABET 0123456789abcdef token)
+set(captured "${CMAKE_CURRENT_BINARY_DIR}/check-command-${token}")
+execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_FILE "${captured}.out" ERROR_FILE "${captured}.err")
+file(READ "${captured}.out" out)
+file(READ "${captured}.err" err)
+file(REMOVE "${captured}.out" "${captured}.err")
 message("${out}")
 message("${err}")
 

@@ -27,6 +27,11 @@ std::string BinaryInBundle(const std::string& path, const std::string& extension
   std::string folder = path;
   while (folder.size() > 1 && fx::FinalNameStart(folder.c_str()) == folder.size()) folder.pop_back();
   std::string name = fx::FinalNameOfPath(folder.c_str());
+  // The name the system gives the folder it opens: on Windows that of the full path (absolute is
+  // GetFullPathNameW there), as "C:x" and "C:." name folders of drive C's current one and a trailing dot is no
+  // part of a name; on POSIX absolute only puts the current folder in front of the path's own final name.
+  const fs::path full = fs::absolute(FromUtf8(folder), ec);
+  if (!ec && full.has_filename()) name = Utf8(full.filename());
   if (name == "." || name == "..") {
     const fs::path real = fs::canonical(FromUtf8(folder), ec);
     if (!ec) name = Utf8(real.filename());
