@@ -729,7 +729,11 @@ TEST(RenderTool, ADescriptorNameWithoutProcIsRefusedAsSuch) {
   if (probe.status != 0) GTEST_SKIP() << "no mount namespace without /proc can be made here: " << probe.err;
   // A sanitizer's runtime needs /proc: its leak check fails the tool's every run without it.
   const Result starts = RunCommand(withoutProc + tool + " --help", (WorkDir() / "stderr.txt").string());
-  if (starts.status != 0) GTEST_SKIP() << "this build of the tool does not start without /proc: " << starts.err;
+  if (starts.status != 0)
+    GTEST_SKIP() << "this build of the tool does not start without /proc: "
+                 << (starts.err.find("Sanitizer has encountered a fatal error") != std::string::npos
+                         ? "its sanitizer's runtime needs it"
+                         : starts.err.substr(0, starts.err.find('\n')));
   const fs::path folder = WorkDir() / "without-proc";
   fs::create_directories(folder);
   const std::string in = WriteInput("without-proc-in.wav", TestAudio(44100, 1, 0.3));
