@@ -600,11 +600,7 @@ TEST(RenderTool, ADescriptorTheCallerLeftClosedIsRefused) {
 // Runs the tool with the shell's redirections after it, taken in the shell's order; what it prints on standard
 // error is read back. prefix goes just before it (a command that runs it).
 Result RenderRedirected(const std::string& args, const std::string& redirections, const std::string& prefix = "") {
-  const char* tool = std::getenv("TARNEL_RENDER");
-  EXPECT_NE(tool, nullptr);
-  return RunCommand("{ " + prefix + "timeout 300 " + std::string(tool ? tool : "false") + " " + args + " " +
-                        redirections + "; }",
-                    (WorkDir() / "stderr.txt").string());
+  return Render(args + " " + redirections + "; }", "{ " + prefix);
 }
 
 // Audio on standard output, by any name of it or through another descriptor of its file, is all the stream

@@ -61,6 +61,11 @@ bool IdentifyStraight(const std::string& target, detail::TargetChoice& choice, d
   return detail::ChooseTarget(target, choice, ignored) && choice.straight && IdentifyChosen(target, choice, id);
 }
 
+// The identity of the file at path, which must exist (an input).
+bool IdentifyExisting(const std::string& path, detail::TargetIdentity& id) {
+  return detail::IdentifyTarget(path, id) && id.name.empty();
+}
+
 }  // namespace
 
 OutputSet::OutputSet() {
@@ -119,14 +124,12 @@ bool OutputSet::WritesIntoDescriptor(const std::string& target, int descriptor) 
 bool OutputSet::WritesIntoFile(const std::string& target, const std::string& path) {
   detail::TargetChoice choice;
   detail::TargetIdentity written, file;
-  return IdentifyStraight(target, choice, written) && detail::IdentifyTarget(path, file) && file.name.empty() &&
-         written == file;
+  return IdentifyStraight(target, choice, written) && IdentifyExisting(path, file) && written == file;
 }
 
 bool OutputSet::DescriptorIsOpenOn(int descriptor, const std::string& path) {
   detail::TargetIdentity open, file;
-  return detail::IdentifyDescriptor(descriptor, open) && detail::IdentifyTarget(path, file) && file.name.empty() &&
-         open == file;
+  return detail::IdentifyDescriptor(descriptor, open) && IdentifyExisting(path, file) && open == file;
 }
 
 FILE* OutputSet::Open(const std::string& target, bool seekable, std::string& error) {
